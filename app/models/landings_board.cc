@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "platform/files.h"
 #include "platform/unicode.h"
 
@@ -57,7 +59,12 @@ std::vector<LandingLine> parseLandings(std::string_view text) {
 std::vector<LandingLine> readLandings(const std::string& path) {
   auto text = platform::read_file(path);
   if (!text.ok()) return {};
-  return parseLandings(*text);
+  std::vector<LandingLine> lines = parseLandings(*text);
+  for (LandingLine& line : lines) {
+    struct stat st;
+    if (line.state == LandingLine::State::kept && ::stat(line.why.c_str(), &st) == 0) line.savedAt = st.st_mtim.tv_sec;
+  }
+  return lines;
 }
 
 }  // namespace pelk::app::models

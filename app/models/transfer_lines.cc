@@ -5,6 +5,7 @@
 
 #include "app/models/transfer_rows.h"
 #include "app/spine/daemon/free_up_space.h"
+#include "app/spine/landings/landing_notices.h"
 #include "platform/desktop/home_volume.h"
 
 namespace pelk::app::models {
@@ -48,7 +49,8 @@ std::string landingLine(const Transfer& row, const LandingLine& landing, std::st
       return all + ". Your copy is safe on this device; PELK DRIVE is finishing it.";
     case State::kept:
       if (landing.neverLanded) {
-        return all +
+        const std::string when = savedAtText(landing.savedAt);
+        return all + (when.empty() ? "" : ", saved " + when) +
                ". This save didn\u2019t reach the drive, so the drive doesn\u2019t have these changes. Your copy is "
                "kept on this device: show it to put it back on a drive, or move it to the Trash.";
       }

@@ -41,6 +41,20 @@ Transfer unlanded() {
   return row;
 }
 
+Transfer unlandedSavedAt(int64_t seconds) {
+  Transfer row = unlanded();
+  row.landing->savedAt = seconds;
+  return row;
+}
+
+// Local times read as UTC while a test runs.
+struct UtcZone {
+  UtcZone() {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+};
+
 Transfer ended(Transfer row) {
   row.sessionEnded = true;
   return row;
@@ -92,6 +106,7 @@ TEST(DetailLine, DaemonRowsByRule) {
 }
 
 TEST(DetailLine, LandingRowsByState) {
+  const UtcZone utc;
   const std::string p = "2 MB of 3 MB to finish on this device";
   struct Case {
     Transfer row;
@@ -117,6 +132,11 @@ TEST(DetailLine, LandingRowsByState) {
       {unlanded(),
        "3 MB. This save didn\u2019t reach the drive, so the drive doesn\u2019t have these changes. Your copy is kept "
        "on this device: show it to put it back on a drive, or move it to the Trash.",
+       Action::showCopy, true},
+      // What the copy holds: its size and when it was saved, read from the copy.
+      {unlandedSavedAt(1'800'000'000),
+       "3 MB, saved 2027-01-15 08:00. This save didn\u2019t reach the drive, so the drive doesn\u2019t have these "
+       "changes. Your copy is kept on this device: show it to put it back on a drive, or move it to the Trash.",
        Action::showCopy, true},
       // An ended sign-in does not hold a landing.
       {ended(landed(State::finishing)), p + " \u00B7 finishing", std::nullopt, false},
@@ -175,7 +195,7 @@ TEST(LandingNotices, ToldOncePerDriveFileAndState) {
   const Transfer finishing = landed(State::finishing);
   std::set<std::string> told;
   EXPECT_EQ(freshLandingNotices({finishing, full, kept}, told), (std::vector<Transfer>{full, kept}));
-  EXPECT_EQ(told, (std::set<std::string>{"Work share/9/full", "Work share/10/kept"}));
+  EXPECT_EQ(told, (std::set<std::string>{"Work share/9/full", "Work share/10/kept/PELK Drive is not answering"}));
   EXPECT_TRUE(freshLandingNotices({finishing, full, kept}, told).empty());
   // The full landing left that state: it may be told again once it comes back.
   Transfer nowKept = full;
@@ -185,7 +205,39 @@ TEST(LandingNotices, ToldOncePerDriveFileAndState) {
   EXPECT_EQ(freshLandingNotices({full}, told), (std::vector<Transfer>{full}));
 }
 
+// The SMB server empties the board when it starts and lists its kept copies again: each copy is
+// told once however often that happens, copies of unknown files (all file id 0) each once, while a
+// landing waiting for room is told again each time it comes back to that state.
+TEST(LandingNotices, AKeptCopyIsToldOnceAcrossRestartsOfTheServer) {
+  auto copy = [](uint64_t file, const std::string& path) {
+    Transfer row = unlanded();
+    row.fileID = file;
+    row.landing->fileID = file;
+    row.landing->why = path;
+    return row;
+  };
+  const Transfer a = copy(0, "/s/recovery/1-a-0.part"), b = copy(0, "/s/recovery/1-b-0.part");
+  const Transfer c = copy(12, "/s/recovery/1-c-0.part"), full = landed(State::full);
+  struct Step {
+    std::vector<Transfer> board;
+    std::vector<Transfer> told;
+  };
+  const Step steps[] = {
+      {{a, b, full}, {a, b, full}},
+      {{}, {}},  // the server restarts: its board is empty for a moment
+      {{a, b, full}, {full}},
+      {{a}, {}},
+      {{}, {}},
+      {{a, b, c}, {c}},
+  };
+  std::set<std::string> told;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(freshLandingNotices(steps[i].board, told), steps[i].told) << "step " << i;
+  }
+}
+
 TEST(LandingNotices, TitlesAndBodies) {
+  const UtcZone utc;
   struct Case {
     Transfer row;
     std::string title, body;
@@ -198,8 +250,12 @@ TEST(LandingNotices, TitlesAndBodies) {
        "The file it was saved to isn\u2019t on the drive any more. Your copy is kept on this device; Transfers in PELK "
        "DRIVE shows you where."},
       {unlanded(), "c.pages couldn\u2019t finish",
-       "This save didn\u2019t reach the drive, so the drive doesn\u2019t have these changes. Your copy is kept on this "
-       "device; Transfers in PELK DRIVE shows you where."},
+       "This save (3 MB) didn\u2019t reach the drive, so the drive doesn\u2019t have these changes. Your copy is kept "
+       "on this device; Transfers in PELK DRIVE shows you where, and keeps or discards all such copies at once."},
+      {unlandedSavedAt(1'800'000'000), "c.pages couldn\u2019t finish",
+       "This save (3 MB, saved 2027-01-15 08:00) didn\u2019t reach the drive, so the drive doesn\u2019t have these "
+       "changes. Your copy is kept on this device; Transfers in PELK DRIVE shows you where, and keeps or discards all "
+       "such copies at once."},
       {landed(State::waiting), "Finishing c.pages on Work share",
        "Your copy of c.pages is safe on this device; PELK DRIVE is finishing it on Work share."},
       {upload(), "Finishing b.txt on Work", "Your copy of b.txt is safe on this device; PELK DRIVE is finishing it on Work."},

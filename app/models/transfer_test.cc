@@ -1,5 +1,8 @@
 // The transfer rows' readers on replies written by the daemon's own record writers and on boards
 // written by the SMB server's writer; how the rows merge, are measured and add up.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -182,6 +185,21 @@ TEST(Landings, AMissingBoardHasNoLines) {
   EXPECT_TRUE(readLandings(dir.join("landings")).empty());
   dir.write("landings", "S\t1\t10\t5\tkept\tname\twhy\n");
   ASSERT_EQ(readLandings(dir.join("landings")).size(), 1u);
+}
+
+// When a kept copy was saved is read from the copy; nothing else carries it.
+TEST(Landings, AKeptCopySaysWhenItWasSavedFromTheCopy) {
+  testing::TempDir dir;
+  const std::string copy = dir.write("recovery/1-a-0.part", "bytes");
+  const struct timespec times[2] = {{1'700'000'000, 0}, {1'800'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+  dir.write("landings", "S\t1\t5\t5\tunlanded\ta.txt\t" + copy + "\nS\t2\t5\t5\tkept\tb.txt\t" + dir.join("gone.part") +
+                            "\nS\t3\t5\t1\tfinishing\tc.txt\t" + copy + "\n");
+  const std::vector<LandingLine> lines = readLandings(dir.join("landings"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].savedAt, std::optional<int64_t>(1'800'000'000));
+  EXPECT_EQ(lines[1].savedAt, std::nullopt);  // the copy is gone
+  EXPECT_EQ(lines[2].savedAt, std::nullopt);  // not a kept copy: its detail is no path
 }
 
 LandingLine landing(uint64_t id, const std::string& name, LandingLine::State state, uint64_t size = 100,

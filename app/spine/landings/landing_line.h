@@ -27,6 +27,9 @@ struct LandingLine {
   // changes. The row is `kept` in every other way (its action, the tray's "needs you"); only its
   // sentences differ, since the kept sentences say the drive's file is gone.
   bool neverLanded = false;
+  // When the kept copy was last written, in seconds since 1970: when the save was made. Read from
+  // the copy itself by the board's reader (the board's line does not carry it); none when unread.
+  std::optional<int64_t> savedAt;
 
   bool operator==(const LandingLine&) const = default;
 };

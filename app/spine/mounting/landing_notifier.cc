@@ -20,7 +20,9 @@ void LandingNotifier::announce(const std::vector<app::LandingLine>& lines) {
     log_.log("landing: told the user %{public}s", title);
     QVariantMap info;
     if (full) info.insert(kDiskRoomKey, 0);
-    const Notice notice{"com.omberlux.pelkos.landing." + line.share + "/" + std::to_string(line.fileID), title,
+    // Copies kept of files not known all carry file id 0: each keeps a banner of its own.
+    const std::string copy = line.fileID == 0 && line.state == app::LandingLine::State::kept ? "/" + line.why : "";
+    const Notice notice{"com.omberlux.pelkos.landing." + line.share + "/" + std::to_string(line.fileID) + copy, title,
                         app::landingNoticeBody(line), info};
     if (auto refused = postWhenAllowed(centre_, notice)) {
       log_.log("landing: not announced (notifications not allowed%{public}s); the Transfers row still says it",

@@ -1,9 +1,10 @@
 // LandingNotifier: tells the person of saves the SMB server cannot finish landing by itself, a
 // landing waiting for room on this device or kept aside because its file left the drive, once per
-// landing and state (freshLandings). A landing waiting for room is told whatever the settings;
-// another is not announced when the defaults' "notify.saveLanded" is present and false, though it
-// is still marked told. Each landing's notice has a fixed identifier, so a later state replaces
-// the earlier banner. The told set lives in memory only.
+// landing and state, a kept copy once however often the board lists it again (freshLandings). A
+// landing waiting for room is told whatever the settings; another is not announced when the
+// defaults' "notify.saveLanded" is present and false, though it is still marked told. Each
+// landing's notice has a fixed identifier, so a later state replaces the earlier banner; copies
+// kept of files not known (file id 0) each have their own. The told set lives in memory only.
 //
 // The owner wires it to the transfers model's rows callback, handing it the landing lines of the
 // rows each time the model has read the landings board.

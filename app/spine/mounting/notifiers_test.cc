@@ -201,6 +201,26 @@ TEST_F(NotifiersTest, ALandingIsToldOncePerStateUnderOneIdentifier) {
   EXPECT_EQ(n.held(), 0u);
 }
 
+// After a restart of the SMB server its board lists the same copies again: none is told twice, and
+// two copies of files not known (file id 0) are two banners, not one replacing the other.
+TEST_F(NotifiersTest, KeptCopiesAreEachToldOnceUnderTheirOwnBanner) {
+  LandingNotifier& n = notifiers.landings();
+  auto copy = [](uint64_t file, const std::string& path) {
+    app::LandingLine line{"Work", file, 5000, 5000, app::LandingLine::State::kept, "a.txt", path};
+    line.neverLanded = true;
+    return line;
+  };
+  const std::vector<app::LandingLine> board = {copy(0, "/r/recovery/1-a-0.part"), copy(0, "/r/recovery/1-b-0.part"),
+                                               copy(7, "/r/recovery/1-c-0.part")};
+  n.announce(board);
+  n.announce({});
+  n.announce(board);
+  ASSERT_EQ(centre.posted.size(), 3u);
+  EXPECT_EQ(centre.posted[0].identifier, "com.omberlux.pelkos.landing.Work/0//r/recovery/1-a-0.part");
+  EXPECT_EQ(centre.posted[1].identifier, "com.omberlux.pelkos.landing.Work/0//r/recovery/1-b-0.part");
+  EXPECT_EQ(centre.posted[2].identifier, "com.omberlux.pelkos.landing.Work/7");
+}
+
 TEST_F(NotifiersTest, DiskRoomDevicesAndAccountResults) {
   DeviceNotices& n = notifiers.devices();
   n.diskRoomNotice(2, DeviceNotices::kAlmostOutOfRoomTitle, "room body");

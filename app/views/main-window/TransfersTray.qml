@@ -8,7 +8,8 @@ import Pelk.Tray
 // The window's transfers tray, 440 wide, 8 in on every side: a 40-high header ("Transfers", how
 // many rows are moving, and the close key, which Escape presses too) over the tray's own activity
 // list of the same rows with both groups open, scrolling once it passes 440 high (a short list
-// makes a short tray). A row's action goes out through `act`; `close` asks the shell to close it.
+// makes a short tray). A row's action goes out through `act`, the one clear of the copies of saves
+// that never landed through `clearNeverLanded`; `close` asks the shell to close it.
 // The shell draws the glass under it, and lets go of Escape (`escapeCloses`) while something over
 // the tray takes that key.
 Item {
@@ -17,6 +18,7 @@ Item {
     property string note
     property bool escapeCloses: true
     signal act(var row, string action)
+    signal clearNeverLanded(string choice)
     signal close()
 
     readonly property var palette_: Environment.palette
@@ -60,7 +62,8 @@ Item {
                 Text {
                     objectName: "count"
                     textFormat: Text.PlainText
-                    text: TrayValues.movingText(tray.rows.length)
+                    // Copies kept for the person do not move.
+                    text: TrayValues.movingText(activity.plan.moving)
                     font: Tokens.textStyle("callout")
                     color: tray.palette_.ink3
                 }
@@ -94,6 +97,7 @@ Item {
                 note: tray.note
                 open: ({ up: true, down: true })
                 onAct: (row, action) => tray.act(row, action)
+                onClearNeverLanded: (choice) => tray.clearNeverLanded(choice)
             }
         }
     }

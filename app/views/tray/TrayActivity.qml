@@ -3,17 +3,20 @@ import Pelk.Design
 import Pelk.Tray
 
 // The activity tab: what is moving. The files open on other devices first; then, when nothing
-// moves at all, the empty state: "Nothing moving" with the model's note, or, while saves of this
-// device have not reached the team, what becomes of them (`waiting`, kept here through an outage
-// when `outage`); otherwise that sentence as a line above the rows when there is one, the uploads
-// other devices are making under "From other devices", and this device's transfers under "Now":
-// those needing attention, then the up and down groups of the plan. A group of one shows its row;
-// a larger group its summary, which opens to its first 8 files and "and N more". Groups open along
-// the 0.56 s curve and close along the 0.18 s one, unrolling under their summary (at once with
-// reduce motion), and remember by "up" and "down" whether they are open while the tab lives. Rows
-// keep their place by their identity as the model publishes, and settle in when they arrive: the
-// elsewhere and attention rows by their place, the groups after the attention rows. `act(row,
-// action)` carries out a row's action.
+// moves at all (copies kept for the person do not count: only the person clears them, so they never
+// hold the tab from its settled state), the empty state: "Nothing moving" with the model's note,
+// or, while saves of this device have not reached the team, what becomes of them (`waiting`, kept
+// here through an outage when `outage`); otherwise that sentence as a line above the rows when
+// there is one, the uploads other devices are making under "From other devices", and this device's
+// transfers under "Now" ("Kept on this device" when only kept copies are listed): those needing
+// attention; while copies of saves that never reached their drive are among them, one way to clear
+// them all (`clearNeverLanded(choice)`); then the up and down groups of the plan. A group of one
+// shows its row; a larger group its summary, which opens to its first 8 files and "and N more".
+// Groups open along the 0.56 s curve and close along the 0.18 s one, unrolling under their summary
+// (at once with reduce motion), and remember by "up" and "down" whether they are open while the tab
+// lives. Rows keep their place by their identity as the model publishes, and settle in when they
+// arrive: the elsewhere and attention rows by their place, the groups after the attention rows.
+// `act(row, action)` carries out a row's action.
 Column {
     id: activity
     property var rows: []
@@ -26,9 +29,10 @@ Column {
     // The ids of the open groups.
     property var open: ({})
     signal act(var row, string action)
+    signal clearNeverLanded(string choice)
 
     readonly property var plan: TrayValues.plan(rows)
-    readonly property bool nothingMoving: rows.length === 0 && elsewhere.length === 0 && openElsewhere.rows === 0
+    readonly property bool nothingMoving: plan.moving === 0 && elsewhere.length === 0 && openElsewhere.rows === 0
     readonly property bool reduceMotion: Environment.reduceMotion
 
     function isOpen(id) { return open[id] === true }
@@ -105,7 +109,7 @@ Column {
         objectName: "now"
         visible: activity.rows.length > 0
         width: activity.width
-        text: "Now"
+        text: activity.plan.moving > 0 ? "Now" : "Kept on this device"
     }
     Repeater {
         model: KeyedList { values: activity.plan.attention }
@@ -130,6 +134,13 @@ Column {
                 }
             }
         }
+    }
+    TrayNeverLanded {
+        objectName: "neverLanded"
+        visible: activity.plan.neverLanded > 0
+        width: activity.width
+        copies: activity.plan.neverLanded
+        onClear: (choice) => activity.clearNeverLanded(choice)
     }
     Repeater {
         model: KeyedList { values: activity.plan.groups }

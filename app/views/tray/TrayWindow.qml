@@ -40,6 +40,7 @@ FocusScope {
                     openElsewhere: window.activity.openElsewhere
                     note: window.activity.note
                     onAct: (row, action) => window.activity.act(row, action)
+                    onClearNeverLanded: (choice) => window.activity.clearNeverLanded(choice)
                 }
             }
         }

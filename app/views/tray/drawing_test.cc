@@ -91,6 +91,7 @@ class TrayDrawingTest : public QObject {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("size");
     QTest::newRow("support") << "support.qml" << "440x380";
+    QTest::newRow("kept copies") << "activity_kept.qml" << "440x1000";
     // The whole tray signed out, signed in, offline and through a gateway outage.
     for (const char* view : {"tray_signed_out", "tray_signed_in", "tray_offline", "tray_outage"}) {
       QTest::newRow(view) << (QLatin1String(view) + QStringLiteral(".qml")) << "440x480";

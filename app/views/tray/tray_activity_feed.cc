@@ -1,5 +1,6 @@
 #include "app/views/tray/tray_activity_feed.h"
 
+#include "app/views/tray/model/never_landed_clear.h"
 #include "app/views/tray/model/tray_row_texts.h"
 
 namespace pelk::app::views {
@@ -39,6 +40,10 @@ void TrayActivityFeed::readElsewhere() {
 void TrayActivityFeed::act(const TrayTransferValue& row, const QString& action) {
   const auto a = transferActionFromRaw(action.toStdString());
   if (a && act_) act_(row.value(), *a);
+}
+
+void TrayActivityFeed::clearNeverLanded(const QString& choice) {
+  clearListedNeverLanded(transfers_->rows(), choice.toStdString());
 }
 
 }  // namespace pelk::app::views

@@ -4,7 +4,9 @@
 // each republished when the model publishes; and, from the drive list, the sentence about the
 // saves the team does not have yet (empty while none wait) and whether they wait on an outage. A
 // row's action chosen in the tab goes to the handler the application's state gives (`act`), with
-// the row as the model last published it.
+// the row as the model last published it. Clearing the kept copies of saves that never reached
+// their drive (`clearNeverLanded`) acts on the copies the model last listed; their rows go once the
+// SMB server sees the copies moved or gone.
 //
 // Thread-safety: GUI thread, like the transfers model it follows.
 
@@ -46,6 +48,9 @@ class TrayActivityFeed : public QObject {
 
   // `action` is the raw value the row offers ("tryAgain", ...); an unknown one does nothing.
   Q_INVOKABLE void act(const pelk::app::views::TrayTransferValue& row, const QString& action);
+  // `choice`: "keepBeside" or "discard"; any other does nothing. Each copy that could not be
+  // cleared is said in the log.
+  Q_INVOKABLE void clearNeverLanded(const QString& choice);
 
  signals:
   void rowsChanged();

@@ -4,7 +4,8 @@
 // refused one changing nothing, the Recovery Kit's key entry closing back to typing with the
 // drives asked again, and the activity rows' actions. At the gateway stand-in: this computer
 // signed out through the devices model at its tier-0 door, the account page instead when this
-// computer is not in the list, and nothing while signed out.
+// computer is not in the list, and nothing while signed out. The activity feed's one clear of the
+// copies of saves that never landed, over the board the transfers model read.
 #include "app/views/tray/tray_content.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "app/account/signed_in.h"
+#include "app/account/testing/scripted_requester.h"
 #include "app/account/testing/at_standin.h"
 #include "app/account/testing/model_rig.h"
 #include "app/spine/mounting/soft_record.h"
@@ -25,6 +27,7 @@
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::app::views {
 namespace {
@@ -262,6 +265,47 @@ TEST_F(TrayContentOverDrives, ActivityActions) {
   EXPECT_EQ(navigator.section(), SettingsSection::storage);
   EXPECT_EQ(navigator.asked(), (WindowAsk{WindowAsk::Settings{SettingsSection::storage}}));
   EXPECT_EQ(windows, 1);
+}
+
+// The feed clears the copies the transfers model last listed from the board: only those of saves
+// that never landed, and only for a choice it knows.
+TEST(TrayActivityFeedClear, TheChoiceActsOnTheNeverLandedCopiesListed) {
+  struct Case {
+    QString choice;
+    bool moved, removed;
+  };
+  const Case cases[] = {{QStringLiteral("keepBeside"), true, false},
+                        {QStringLiteral("discard"), false, true},
+                        {QStringLiteral("showCopy"), false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice.toStdString());
+    mounting::testing::guiApp();
+    pelk::testing::TempDir dir{"feed-clear"};
+    const std::string recovery = dir.join("recovery");
+    std::string board;
+    for (const char* stem : {"1-a-0", "1-b-0", "1-g-0"}) {
+      dir.write(std::string("recovery/") + stem + ".part", "copy");
+      dir.write(std::string("recovery/") + stem + ".txt", "kept for you: x\n");
+    }
+    board += "Work\t0\t4\t4\tunlanded\ta.txt\t" + recovery + "/1-a-0.part\n";
+    board += "Work\t9\t4\t4\tunlanded\tb.txt\t" + recovery + "/1-b-0.part\n";
+    board += "Work\t8\t4\t4\tkept\tg.txt\t" + recovery + "/1-g-0.part\n";
+    dir.write("landings", board);
+    account::testing::ScriptedRequester daemonAway;  // not connected: the board's rows alone
+    models::Transfers model(&daemonAway, dir.join("landings"));
+    TrayActivityFeed feed(&model, nullptr, {});
+    QFuture<void> polled = model.start();
+    ASSERT_TRUE(spinUntil([&] { return polled.isFinished() && model.rows().size() == 3; }));
+
+    feed.clearNeverLanded(c.choice);
+    for (const char* stem : {"1-a-0", "1-b-0"}) {
+      const std::string copy = recovery + "/" + stem + ".part";
+      EXPECT_EQ(std::filesystem::exists(copy), !c.moved && !c.removed) << stem;
+      EXPECT_EQ(std::filesystem::exists(recovery + "/kept/" + stem + ".part"), c.moved) << stem;
+      EXPECT_EQ(std::filesystem::exists(recovery + "/kept/" + stem + ".txt"), c.moved) << stem;
+    }
+    EXPECT_TRUE(std::filesystem::exists(recovery + "/1-g-0.part")) << "a copy whose file left the drive is the person's";
+  }
 }
 
 // ---- At the gateway stand-in ----

@@ -1,5 +1,6 @@
 #include "app/views/tray/tray_values_qml.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/models/transfer_lines.h"
@@ -232,7 +233,10 @@ QVariantMap TrayValues::plan(const QVariantList& rows) const {
   for (const models::Transfer& t : made.attention) attention.push_back(QVariant::fromValue(TrayTransferValue(t)));
   QVariantList groups;
   for (const TrayActivityPlan::Group& g : made.groups) groups.push_back(QVariant::fromValue(TrayGroupValue(g)));
-  return {{QStringLiteral("attention"), attention}, {QStringLiteral("groups"), groups}};
+  return {{QStringLiteral("attention"), attention},
+          {QStringLiteral("groups"), groups},
+          {QStringLiteral("moving"), static_cast<int>(made.moving)},
+          {QStringLiteral("neverLanded"), static_cast<int>(made.neverLanded)}};
 }
 
 QStringList TrayValues::tabs() const {
@@ -289,6 +293,18 @@ QVariantMap TrayValues::pill(const QVariantList& rows) const {
 }
 
 QString TrayValues::movingText(int rows) const { return text(views::movingText(rows)); }
+
+QString TrayValues::neverLandedLine(int copies) const {
+  return text(views::neverLandedLine(static_cast<size_t>(std::max(copies, 0))));
+}
+
+QString TrayValues::keepBesideTitle(int copies) const {
+  return text(views::keepBesideTitle(static_cast<size_t>(std::max(copies, 0))));
+}
+
+QString TrayValues::discardTitle(int copies) const {
+  return text(views::discardTitle(static_cast<size_t>(std::max(copies, 0))));
+}
 
 QVariantList TrayValues::accountMenu(bool offersSignOut) const {
   QVariantList out;

@@ -295,6 +295,10 @@ class TrayValues : public QObject {
   Q_INVOKABLE QVariantMap pill(const QVariantList& rows) const;
   // "2 moving", empty for none: the transfers tray's count line.
   Q_INVOKABLE QString movingText(int rows) const;
+  // The line over the kept copies of saves that never reached their drive and its two buttons.
+  Q_INVOKABLE QString neverLandedLine(int copies) const;
+  Q_INVOKABLE QString keepBesideTitle(int copies) const;
+  Q_INVOKABLE QString discardTitle(int copies) const;
 
   // [{ symbol, title, divided, shortcut, command }]
   Q_INVOKABLE QVariantList accountMenu(bool offersSignOut) const;

@@ -25,8 +25,10 @@ Item {
         TransfersTray {
             property int closes: 0
             property var acted: []
+            property var cleared: []
             onClose: closes++
             onAct: (row, action) => acted = acted.concat([action])
+            onClearNeverLanded: (choice) => cleared = cleared.concat([choice])
         }
     }
 
@@ -43,6 +45,11 @@ Item {
         // A download halted for room: it needs the person.
         function halted(id) {
             return TrayValues.transfer({ drive: "Studio", fileID: id, size: 100, local: 0, flags: 0x20, stop: 3, path: "/full" + id })
+        }
+        // A copy kept of a save that never reached the drive: only the person clears it.
+        function neverLanded(id) {
+            return TrayValues.transfer({ drive: "Studio", fileID: id, size: 100, local: 100, path: "/kept" + id,
+                                         landing: { state: "unlanded", prepared: 100, why: "/r/recovery/1-k" + id + "-0.part" } })
         }
         function make(component, props) {
             const made = createTemporaryObject(component, root, props)
@@ -121,6 +128,18 @@ Item {
             compare(button.radius, 9999)
             mouseClick(pill)
             compare(pill.opens, 1)
+        }
+
+        function test_the_tray_counts_no_kept_copy_and_clears_them_all() {
+            const tray = make(trayOf, { rows: [neverLanded(1), neverLanded(2), up(3, 100, 50)], note: "" })
+            compare(part(tray, "count").text, "1 moving")
+            const bar = part(tray, "neverLanded")
+            verify(bar.visible)
+            mouseClick(part(bar, "keepBeside"))
+            mouseClick(part(bar, "discard"))
+            compare(tray.cleared, ["keepBeside", "discard"])
+            tray.rows = [neverLanded(1)]
+            compare(part(tray, "count").text, "")
         }
 
         function test_the_tray_counts_and_closes() {

@@ -125,6 +125,7 @@ Item {
                     rows: overlays.shell ? overlays.shell.transfers : []
                     note: overlays.shell ? overlays.shell.transfersNote : ""
                     onAct: (row, action) => overlays.shell.transferAction(row, action)
+                    onClearNeverLanded: (choice) => overlays.shell.clearNeverLanded(choice)
                     onClose: overlays.shell.setOverlay("")
                 }
             }

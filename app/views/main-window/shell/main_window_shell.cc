@@ -13,6 +13,7 @@
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/window_ask_fields.h"
 #include "app/views/settings/model/team_role.h"
+#include "app/views/tray/model/never_landed_clear.h"
 #include "app/views/tray/model/tray_row_texts.h"
 
 namespace pelk::app::views {
@@ -463,6 +464,12 @@ void MainWindowShell::inviteAction() {
 void MainWindowShell::transferAction(const TrayTransferValue& row, const QString& action) {
   const std::optional<models::Transfer::Action> chosen = transferActionFromRaw(action.toStdString());
   if (chosen && act().transfer) act().transfer(row.value(), *chosen);
+}
+
+void MainWindowShell::clearNeverLanded(const QString& choice) {
+  std::vector<models::Transfer> rows;
+  for (const QVariant& v : transfers_) rows.push_back(v.value<TrayTransferValue>().value());
+  clearListedNeverLanded(rows, choice.toStdString());
 }
 
 ShellWatched MainWindowShell::watched() const {

@@ -223,6 +223,9 @@ class MainWindowShell : public QObject {
   Q_INVOKABLE void showAction(const QVariantMap& ask);
   Q_INVOKABLE void inviteAction();
   Q_INVOKABLE void transferAction(const pelk::app::views::TrayTransferValue& row, const QString& action);
+  // The transfers tray's one clear of the copies of saves that never landed, over the rows it was
+  // last given: "keepBeside" or "discard"; any other choice does nothing.
+  Q_INVOKABLE void clearNeverLanded(const QString& choice);
 
   // The title row's navigation. The pill and the drive menu button open their overlay or close it
   // when it is already open; a crumb (negative: the drive's top folder) returns to browsing and

@@ -59,8 +59,14 @@ uint64_t bytesLeft(const std::vector<Transfer>& rows) {
   return left;
 }
 
+bool onlyAPersonClears(const Transfer& row) { return row.landing && row.landing->state == State::kept; }
+
 TrayActivityPlan TrayActivityPlan::make(const std::vector<Transfer>& rows) {
   TrayActivityPlan plan;
+  for (const Transfer& row : rows) {
+    if (!onlyAPersonClears(row)) ++plan.moving;
+    if (onlyAPersonClears(row) && row.landing->neverLanded) ++plan.neverLanded;
+  }
   std::set<std::string> held;
   for (const Transfer& row : rows) {
     if (!needsAttention(row)) continue;

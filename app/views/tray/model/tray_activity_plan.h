@@ -41,6 +41,12 @@ struct TrayActivityPlan {
 
   std::vector<Transfer> attention;
   std::vector<Group> groups;  // the up group, then the down group, each only when it has rows
+  // The rows that still move or wait on something that comes back by itself: every row but the
+  // copies kept for the person, which only the person clears. The tab is settled ("Nothing
+  // moving") with none, however many kept copies it lists.
+  size_t moving = 0;
+  // The kept copies of saves that never reached their drive, which the tab clears all at once.
+  size_t neverLanded = 0;
   bool operator==(const TrayActivityPlan&) const = default;
 
   static TrayActivityPlan make(const std::vector<Transfer>& rows);
@@ -52,6 +58,10 @@ bool downloadWaits(const Transfer& row);
 // Whether the row is drawn as failed (its glyph and its bar): a download halted for a reason other
 // than a pause, a landing that is full or kept, or a row held by an ended sign-in.
 bool showsFailure(const Transfer& row);
+
+// A copy kept on this device for the person (its file left the drive, or the save never reached
+// it): nothing moves it but the person.
+bool onlyAPersonClears(const Transfer& row);
 
 // Whether the row belongs among the attention rows: an action to offer, a download waiting for the
 // cloud or paused, or a landing in any state but finishing.

@@ -53,6 +53,35 @@ Transfer landing(uint64_t id, State state) {
   return t;
 }
 
+Transfer neverLanded(uint64_t id) {
+  Transfer t = landing(id, State::kept);
+  t.landing->neverLanded = true;
+  return t;
+}
+
+// Copies kept for the person are listed among the attention rows, yet none counts as moving: a
+// board of them alone leaves the tab settled. Those of saves that never landed are counted for the
+// one way to clear them all.
+TEST(TrayActivityPlan, KeptCopiesDoNotCountAsMoving) {
+  struct Case {
+    std::vector<Transfer> rows;
+    size_t moving, neverLanded, attention;
+  };
+  const Case cases[] = {
+      {{}, 0, 0, 0},
+      {{neverLanded(1), neverLanded(2), neverLanded(3)}, 0, 3, 3},
+      {{landing(1, State::kept)}, 0, 0, 1},
+      {{neverLanded(1), landing(2, State::kept), upload(3), landing(4, State::waiting)}, 2, 1, 3},
+      {{landing(1, State::full), landing(2, State::unsure), landing(3, State::finishing)}, 3, 0, 2},
+  };
+  for (const Case& c : cases) {
+    const TrayActivityPlan plan = TrayActivityPlan::make(c.rows);
+    EXPECT_EQ(plan.moving, c.moving) << c.rows.size();
+    EXPECT_EQ(plan.neverLanded, c.neverLanded) << c.rows.size();
+    EXPECT_EQ(plan.attention.size(), c.attention) << c.rows.size();
+  }
+}
+
 std::vector<uint64_t> ids(const std::vector<Transfer>& rows) {
   std::vector<uint64_t> out;
   for (const Transfer& r : rows) out.push_back(r.fileID);

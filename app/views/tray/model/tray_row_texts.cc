@@ -69,4 +69,18 @@ std::optional<Transfer::Action> transferActionFromRaw(std::string_view raw) {
   return std::nullopt;
 }
 
+std::string neverLandedLine(size_t copies) {
+  if (copies == 1) {
+    return "1 save didn\u2019t reach the drive. The app that made it was never told it was saved, so save it again "
+           "there if you still need it. Its copy stays on this device until you choose.";
+  }
+  return std::to_string(copies) +
+         " saves didn\u2019t reach the drive. The apps that made them were never told they were saved, so save them "
+         "again there if you still need them. Their copies stay on this device until you choose.";
+}
+
+std::string keepBesideTitle(size_t copies) { return copies == 1 ? "Keep as a recovery copy" : "Keep as recovery copies"; }
+
+std::string discardTitle(size_t copies) { return copies == 1 ? "Discard it" : "Discard them"; }
+
 }  // namespace pelk::app::views

@@ -41,4 +41,10 @@ std::string_view actionTitle(models::Transfer::Action action);
 // "arrow.clockwise", "person.crop.circle", "internaldrive", "macwindow".
 std::string_view actionSymbol(models::Transfer::Action action);
 
+// The line over the kept copies of saves that never reached their drive, and its two buttons:
+// "2 saves didn’t reach the drive. …", "Keep as recovery copies", "Discard them".
+std::string neverLandedLine(size_t copies);
+std::string keepBesideTitle(size_t copies);
+std::string discardTitle(size_t copies);
+
 }  // namespace pelk::app::views

@@ -13,13 +13,21 @@ Item {
     height: 1400
 
     property var acted: []
+    property var cleared: []
     Component {
         id: activityMaker
         TrayActivity {
             width: 424
             note: "Nothing uploading or downloading"
             onAct: (row, action) => root.acted.push(row.id + " " + action)
+            onClearNeverLanded: (choice) => root.cleared.push(choice)
         }
+    }
+    // A copy kept on this device: of a save that never reached the drive, or of one whose file left it.
+    function keptCopy(id, neverLanded) {
+        return TrayValues.transfer({ drive: "Studio", fileID: id, size: 3000000, local: 3000000, path: "/Kept/copy-" + id + ".txt",
+                                     landing: { state: neverLanded ? "unlanded" : "kept", prepared: 3000000,
+                                                why: "/stage/abcd/recovery/1-copy-" + id + "-0.part" } })
     }
 
     function upload(id, extra) {
@@ -40,7 +48,7 @@ Item {
         name: "TrayActivity"
         when: windowShown
 
-        function init() { root.acted = []; mouseMove(root, 435, 1395) }
+        function init() { root.acted = []; root.cleared = []; mouseMove(root, 435, 1395) }
         function make(props) {
             const activity = createTemporaryObject(activityMaker, root, props || {})
             verify(activity)
@@ -65,6 +73,53 @@ Item {
             compare(findChild(empty.item, "message").text, "Nothing uploading or downloading")
             verify(!entry(activity, "fromOtherDevices").visible)
             verify(!entry(activity, "now").visible)
+        }
+
+        // Copies only the person clears never hold the tab from its settled state: with nothing else
+        // listed it says "Nothing moving" and lists them under "Kept on this device"; the copies of
+        // saves that never landed get one way to clear them all, under the attention rows.
+        function test_keptCopiesLeaveTheTabSettled_data() {
+            return [
+                { tag: "copies of saves that never landed", rows: [root.keptCopy(1, true), root.keptCopy(2, true)],
+                  empty: true, now: "Kept on this device", copies: 2,
+                  line: "2 saves didn\u2019t reach the drive. The apps that made them were never told they were saved, so save them again there if you still need them. Their copies stay on this device until you choose.",
+                  keep: "Keep as recovery copies", discard: "Discard them" },
+                { tag: "one such copy", rows: [root.keptCopy(1, true)], empty: true, now: "Kept on this device", copies: 1,
+                  line: "1 save didn\u2019t reach the drive. The app that made it was never told it was saved, so save it again there if you still need it. Its copy stays on this device until you choose.",
+                  keep: "Keep as a recovery copy", discard: "Discard it" },
+                { tag: "a copy whose file left the drive", rows: [root.keptCopy(1, false)], empty: true,
+                  now: "Kept on this device", copies: 0 },
+                { tag: "beside an upload", rows: [root.keptCopy(1, true), root.upload(10)], empty: false, now: "Now",
+                  copies: 1, line: "1 save didn\u2019t reach the drive. The app that made it was never told it was saved, so save it again there if you still need it. Its copy stays on this device until you choose.",
+                  keep: "Keep as a recovery copy", discard: "Discard it" },
+            ]
+        }
+        function test_keptCopiesLeaveTheTabSettled(data) {
+            const activity = make({ rows: data.rows })
+            const empty = entry(activity, "empty")
+            compare(empty.active, data.empty)
+            if (data.empty) compare(findChild(empty.item, "title").text, "Nothing moving")
+            const now = entry(activity, "now")
+            verify(now.visible)
+            compare(now.text, data.now)
+            const bar = entry(activity, "neverLanded")
+            compare(bar.visible, data.copies > 0)
+            if (data.copies === 0) return
+            compare(bar.lineText.text, data.line)
+            compare(findChild(bar, "keepBeside").text, data.keep)
+            compare(findChild(bar, "discard").text, data.discard)
+            // Under the last attention row, before any group, and as tall as its line and buttons.
+            const last = entry(activity, "attention-Studio/" + activity.plan.attention.length)
+            compare(bar.mapToItem(activity, 0, 0).y, last.mapToItem(activity, 0, 0).y + last.height)
+            const keep = findChild(bar, "keepBeside")
+            compare(bar.height, 8 + bar.lineText.height + 8 + keep.height + 8)
+            compare(bar.lineText.mapToItem(bar, 0, 0).x, 8 + 32 + 12)
+            compare(keep.mapToItem(bar, 0, 0).y, 8 + bar.lineText.height + 8)
+            const discard = findChild(bar, "discard")
+            compare(discard.mapToItem(bar, 0, 0).x, keep.mapToItem(bar, 0, 0).x + keep.width + 8)
+            mouseClick(keep)
+            mouseClick(discard)
+            compare(root.cleared, ["keepBeside", "discard"])
         }
 
         function test_savesTheTeamDoesNotHaveYet_data() {
