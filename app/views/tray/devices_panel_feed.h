@@ -27,7 +27,7 @@
 
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/settings/model/device_kind.h"
-#include "app/views/tray/devices_model.h"
+#include "app/models/devices_model.h"
 #include "app/views/tray/model/device_questions.h"
 
 namespace pelk::app::views {

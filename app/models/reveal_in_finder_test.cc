@@ -1,7 +1,7 @@
 // The one gate between a drive path and the file manager: which places are shown and how, which
 // items may open with their application (by the system's type inheritance, the refused kinds
 // first), the project checks, and the refusals' log lines.
-#include "app/views/palette/model/reveal_in_finder.h"
+#include "app/models/reveal_in_finder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "app/views/tray/diagnostics_model.h"
+#include "app/models/diagnostics_model.h"
 
 #include <QStandardPaths>
 
 #include "app/spine/mounting/background.h"
-#include "app/views/palette/model/reveal_in_finder.h"
+#include "app/models/reveal_in_finder.h"
 
 namespace pelk::app::views {
 

@@ -36,7 +36,7 @@
 #include "app/account/gateway_retry.h"
 #include "app/account/keychain_secrets.h"
 #include "app/spine/agents/agent_control.h"
-#include "app/views/tray/answer_token.h"
+#include "app/models/answer_token.h"
 #include "platform/desktop/app_log.h"
 
 namespace pelk::app::views {

@@ -7,7 +7,7 @@
 
 #include "app/spine/mounting/notifiers.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
-#include "app/views/tray/cache_model.h"
+#include "app/models/cache_model.h"
 #include "platform/desktop/testing/notice_server.h"
 #include "testing/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "app/views/palette/model/reveal_in_finder.h"
+#include "app/models/reveal_in_finder.h"
 
 #include <sys/stat.h>
 

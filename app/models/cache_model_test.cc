@@ -13,7 +13,7 @@
 #include "app/spine/daemon/testing/held_requester.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
-#include "app/views/tray/cache_model.h"
+#include "app/models/cache_model.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"

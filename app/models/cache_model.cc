@@ -1,4 +1,4 @@
-#include "app/views/tray/cache_model.h"
+#include "app/models/cache_model.h"
 
 #include <QTimer>
 

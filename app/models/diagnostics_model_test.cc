@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/tray/diagnostics_model.h"
+#include "app/models/diagnostics_model.h"
 #include "platform/desktop/testing/file_manager_stand_in.h"
 #include "platform/desktop/process_run.h"
 #include "app/account/testing/qt_loop.h"

@@ -1,4 +1,4 @@
-#include "app/views/tray/devices_model.h"
+#include "app/models/devices_model.h"
 
 #include <QDateTime>
 #include <QVariantMap>
