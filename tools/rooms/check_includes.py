@@ -3,8 +3,8 @@
 under app/ (tests and their doubles among them) and fails when a room includes a room above it,
 or a feature view room includes another one beside it.
 
-A room is a folder under app/ (app/models, app/spine, ...); under app/views each folder is a room
-of its own (app/views/tray is views/tray). The order below is the one place it is written; a
+A room is a folder under app/ (app/models, app/services, ...); under app/views each folder is a
+room of its own (app/views/tray is views/tray). The order below is the one place it is written; a
 room of a later layer may include rooms of earlier layers, and rooms of one layer may not include
 each other. views/* stands for every feature view room not named in a layer of its own.
 
@@ -26,6 +26,8 @@ LAYERS = [
     ["account"],
     ["models"],
     ["updates"],
+    # What the feature views act through: the settings service and the rules of people and teams.
+    ["services"],
     # The values the main window and the tray both hand their views.
     ["views/values"],
     ["views/*"],

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "app/spine/tokens/safeguards.h"
-#include "app/views/settings/model/device_kind.h"
+#include "app/services/settings/model/device_kind.h"
 #include "app/models/devices_model.h"
 #include "app/views/tray/model/device_questions.h"
 

@@ -54,7 +54,7 @@
 #include "app/updates/update_offer_model.h"
 #include "app/views/palette/model/palette_controller.h"
 #include "app/views/palette/model/recent_place.h"
-#include "app/views/settings/model/settings_navigator.h"
+#include "app/services/settings/model/settings_navigator.h"
 #include "app/models/cache_model.h"
 #include "app/models/devices_model.h"
 #include "app/views/tray/model/menu_rules.h"

@@ -12,7 +12,7 @@
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/window_ask_fields.h"
-#include "app/views/settings/model/team_role.h"
+#include "app/services/settings/model/team_role.h"
 #include "app/views/tray/model/tray_row_texts.h"
 
 namespace pelk::app::views {
