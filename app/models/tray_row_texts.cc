@@ -1,4 +1,4 @@
-#include "app/views/tray/model/tray_row_texts.h"
+#include "app/models/tray_row_texts.h"
 
 #include <algorithm>
 
