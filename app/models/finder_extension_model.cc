@@ -50,7 +50,7 @@ FinderExtensionModel::Probe FinderExtensionModel::liveProbe(const std::string& c
 
 FinderExtensionModel::OpenSettings FinderExtensionModel::liveOpenSettings() {
   return [] {
-    desktop::appLogger("host").log("the file manager's extension is not part of this build; no settings to open");
+    desktop::appLogger("host").log("the file manager's extension is turned on by the install's file-manager step; no settings to open");
   };
 }
 

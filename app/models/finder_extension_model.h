@@ -58,7 +58,8 @@ class FinderExtensionModel : public QObject {
   // missing, which is how a copy installed without the step, or with only part of it, reads.
   static Probe installedProbe(InstalledPlaces places);
   // The live question and action: installedProbe of this build's places for the copy; the
-  // action has no settings to open and says so in the log.
+  // action has no settings to open, the install's file-manager step being what turns the
+  // extension on, and says so in the log.
   static Probe liveProbe(const std::string& copyFolder);
   static OpenSettings liveOpenSettings();
   // Whether a copy folder is one of the Applications folders ("/opt/pelkDrive",

@@ -38,27 +38,18 @@
 #include "platform/desktop/program_language.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#ifdef PELK_WITH_APPEARANCE
 #include "app/views/settings/device/model/app_appearance.h"
-#endif
-#ifdef PELK_WITH_ACCOUNT
 #include <QPointer>
 
 #include "app/account/account_model.h"
 #include "app/account/browser_auth.h"
 #include "app/account/fresh_sign_in.h"
-#endif
-#ifdef PELK_WITH_MODELS
 #include "app/models/default_budget.h"
 #include "app/models/finder_extension_model.h"
 #include "app/models/new_drive_placement.h"
 #include "app/models/transfers.h"
 #include "app/models/trash_model.h"
-#endif
-#ifdef PELK_WITH_MAIN_WINDOW
 #include "app/views/main-window/main_window_view.h"
-#endif
-#ifdef PELK_WITH_TRAY
 #include <QQuickItem>
 
 #include <QDBusConnection>
@@ -79,39 +70,30 @@
 #include "app/views/palette/global_hotkey.h"
 #include "app/views/palette/palette_window.h"
 #include "app/views/settings/live/live_settings_program.h"
-#include "app/views/settings/model/settings_navigator.h"
-#include "app/views/tray/cache_model.h"
-#include "app/views/tray/devices_model.h"
-#include "app/views/tray/diagnostics_model.h"
+#include "app/services/settings/model/settings_navigator.h"
+#include "app/models/cache_model.h"
+#include "app/models/devices_model.h"
+#include "app/models/diagnostics_model.h"
 #include "app/views/tray/model/transfer_retry.h"
 #include "app/views/tray/search_model.h"
 #include "app/views/tray/tray_content.h"
 #include "app/views/tray/tray_host.h"
 #include "app/views/tray/tray_values_qml.h"
-#endif
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_RelocationPlugin)
-#ifdef PELK_WITH_ACCOUNT
 Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
-#endif
-#ifdef PELK_WITH_MAIN_WINDOW
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
-#endif
-#ifdef PELK_WITH_TRAY
 Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
-#endif
 
-#if defined(PELK_WITH_TRAY) && defined(PELK_WITH_MODELS)
 namespace {
 // A stopped transfer is asked for again on the mounting pool, never waited for.
 void retryOnPool(const pelk::app::models::Transfer& transfer) {
   pelk::mounting::backgroundPool().start([transfer] { pelk::app::views::retryTransfer(transfer); });
 }
 }  // namespace
-#endif
 
 int main(int argc, char** argv) {
   // The mount root comes from the environment the program started with, read before any thread.
@@ -164,7 +146,6 @@ int main(int argc, char** argv) {
     services.handDown = [client = ownClient(dynamic_cast<const pelk::app::DaemonClient*>(services.client))] {
       (void)pelk::app::handDriveKeysDown(client, 0);
     };
-#ifdef PELK_WITH_MODELS
     // Drives that appear after a default disk was chosen move there: each answer of the list's poll
     // offers every listed drive to the one placement, which the list keeps as long as it lives.
     auto placement = std::make_shared<pelk::app::models::NewDrivePlacement>(defaults);
@@ -172,10 +153,8 @@ int main(int argc, char** argv) {
                                          const std::optional<std::string>& socket) {
       placement->placeNewDriveOnDefaultDisk(id, name, socket);
     };
-#endif
     return services;
   };
-#ifdef PELK_WITH_MODELS
   using pelk::app::models::FinderExtensionModel;
   // The automatic cache budget the daemon starts on, brought up to date before each registration.
   pieces.writeConfig = [config = places.shared().config()](const pelk::spine::DaemonAgent::Report& report) {
@@ -205,16 +184,12 @@ int main(int argc, char** argv) {
   pieces.finderBecameActive = [](QObject& model) {
     qobject_cast<FinderExtensionModel*>(&model)->applicationBecameActive();
   };
-#endif
-#ifdef PELK_WITH_ACCOUNT
   pieces.account = [&places](pelk::spine::AppState&) {
     return std::make_unique<pelk::app::account::AccountModel>(pelk::app::account::AccountPieces::live(
         places, QCoreApplication::applicationFilePath().toStdString()));
   };
   // The account's passes: the stored session loaded, then renewal and hand-over until the end.
   pieces.accountStart = [](QObject& model) { qobject_cast<pelk::app::account::AccountModel*>(&model)->runPasses(); };
-#endif
-#ifdef PELK_WITH_TRAY
   // The cache model, its figures read every 5 seconds from the launch on; the settings navigator,
   // the palette's controller and the update checker with its offer, kept by the state.
   pieces.cache = [&places, &links, agents = pieces.agents](pelk::spine::AppState& state) {
@@ -241,10 +216,8 @@ int main(int argc, char** argv) {
         s.cache = cache->summary();
         s.cacheRoot = cache->root();
       }
-#ifdef PELK_WITH_MODELS
       if (auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers()))
         s.transfers = transfers->summaryLine();
-#endif
       for (pelk::mounting::DriveMount* m : state.drives()->mounts())
         s.drives.push_back(m->name() + ": " + m->smb().property("statusLine").toString().toStdString());
       return s;
@@ -291,18 +264,12 @@ int main(int argc, char** argv) {
              state, static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer")), [] { QCoreApplication::quit(); });
        }},
   };
-#endif
-#ifdef PELK_WITH_MAIN_WINDOW
   // The window's live settings service reads the login unit under the same service manager.
   const pelk::spine::AgentManager settingsAgents = pieces.agents;
-#endif
   pelk::spine::AppState state(std::move(pieces));
-#ifdef PELK_WITH_APPEARANCE
   // The look the person chose, before anything of the application is drawn.
   pelk::app::views::AppAppearance::stored(state.defaults()).apply();
-#endif
 
-#ifdef PELK_WITH_ACCOUNT
   // The sign-in link goes to the account model (which also brings the account window forward).
   auto* account = qobject_cast<pelk::app::account::AccountModel*>(state.account());
   // Sensitive team changes get their fresh sign-in through the account's browser sign-in.
@@ -342,7 +309,6 @@ int main(int argc, char** argv) {
     if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
     state.notifiers().devices().accountResultNotice(title, body);
   };
-#ifdef PELK_WITH_MODELS
   // Drives added here show once the daemon starts again: the restart question, costed with what
   // stays owed, and the daemon's agent restarted through the agent model.
   {
@@ -369,11 +335,9 @@ int main(int argc, char** argv) {
     account->hooks().onSessionEndedChange = sessionEndedChange;
     state.drives()->onSessionEndedChange = sessionEndedChange;
   }
-#endif
   pelk::desktop::appLogger("host").debug(
       "wired the account: refreshDrives, notifyPending, forgetPending, notifyResult%{public}s",
       std::string(account->hooks().restartAgent ? ", restartAgent, onSessionEndedChange" : ""));
-#ifdef PELK_WITH_TRAY
   // The devices model and the account read each other, each holding the other weakly.
   if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices())) {
     QPointer<pelk::app::account::AccountModel> weakAccount(account);
@@ -403,18 +367,12 @@ int main(int argc, char** argv) {
       if (weakDevices) weakDevices->refresh();
     };
   }
-#endif
-#else
-  // Without the account no sign-in callback is taken.
-  pelk::spine::LinkRoutes linkRoutes;
-#endif
   // The file manager's ask for a file's versions goes to the navigator, which the main window
   // follows; its question to make items online only goes to the panel, made with the engine.
   pelk::spine::MainWindowScene* windowScene = nullptr;
   linkRoutes.bringForward = [&windowScene] {
     if (windowScene) windowScene->openMainFromTray();
   };
-#ifdef PELK_WITH_TRAY
   std::unique_ptr<pelk::app::views::FinderAskPanel> finderAsk;
   linkRoutes.onlineOnly = [&finderAsk](const pelk::spine::OnlineOnlyAsk& ask) {
     if (finderAsk) finderAsk->ask({ask.token, pelk::app::views::FinderAsk::onlineOnlyQuestion(ask.names, ask.bytes)});
@@ -423,7 +381,6 @@ int main(int argc, char** argv) {
                             const pelk::spine::VersionsLink& ask) {
     if (navigator) navigator->askVersions({ask.socket, ask.path});
   };
-#endif
   // The installed copy routes its links here at once; a copy outside the Applications folders keeps
   // them until the move offer has judged those folders and calls router.setHandOffTarget.
   const bool outside = pelk::spine::runsOutsideApplications(links.copy_folder, home ? home : "/");
@@ -465,7 +422,6 @@ int main(int argc, char** argv) {
     }
   }
 
-#ifdef PELK_WITH_MAIN_WINDOW
   // The main window's view over the application's models, with its browser on the person's
   // defaults and the network path, idle until the window opens a drive in it. The window shows it
   // as its content, handed over as the tray is handed its own.
@@ -474,18 +430,13 @@ int main(int argc, char** argv) {
   windowModels.agent = state.agent();
   windowModels.defaults = &state.defaults();
   if (state.sharedClient()) windowModels.container = places.shared().group();
-#ifdef PELK_WITH_ACCOUNT
   windowModels.account = account;
   windowModels.freshSignIn = &pelk::app::account::FreshSignIn::shared();
-#endif
-#ifdef PELK_WITH_MODELS
   windowModels.transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers());
   windowModels.trash = qobject_cast<pelk::app::models::TrashModel*>(state.trash());
   windowModels.finder = qobject_cast<FinderExtensionModel*>(state.finder());
   if (auto* finder = windowModels.finder)
     windowModels.refreshFinder = [finder] { finder->refresh(); };
-#endif
-#ifdef PELK_WITH_TRAY
   windowModels.navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"));
   windowModels.search = [palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"))] {
     if (palette) palette->show();
@@ -497,9 +448,7 @@ int main(int argc, char** argv) {
   windowModels.driveServices = [&places, &state] {
     return pelk::app::views::TrayDriveServices::live(places, &state.defaults());
   };
-#ifdef PELK_WITH_MODELS
   windowModels.retryTransfer = retryOnPool;
-#endif
   if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices()))
     windowModels.refreshDevices = [devices] { devices->refresh(); };
   // The settings places: the update check and its offer, the palette's shortcut row, the support
@@ -513,9 +462,7 @@ int main(int argc, char** argv) {
     auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
     if (!updates || !state.safeguards()) return;
     uint64_t owed = 0;
-#ifdef PELK_WITH_MODELS
     if (auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers())) owed = transfers->owedBytes();
-#endif
     const auto* cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache());
     const bool moved = cache && cache->engine() == pelk::app::DaemonIdentity::Engine::moved;
     pelk::app::updates::askTakeOver(*state.safeguards(), *updates, *trigger, owed, moved);
@@ -546,37 +493,24 @@ int main(int argc, char** argv) {
       return pieces;
     };
   }
-#ifdef PELK_WITH_MODELS
   windowModels.transferRows = [transfers = windowModels.transfers] {
     QVariantList rows;
     if (transfers)
       for (const auto& t : transfers->rows()) rows.push_back(QVariant::fromValue(pelk::app::views::TrayTransferValue(t)));
     return rows;
   };
-#endif
-#endif
   pelk::app::views::MainWindowPieces windowPieces;
   windowPieces.browser = pelk::app::views::BrowserPieces::live(state.defaults(), state.network());
   pelk::app::views::MainWindowView windowView(std::move(windowModels), std::move(windowPieces));
-#endif
 
   QQmlApplicationEngine engine;
-#ifdef PELK_WITH_MAIN_WINDOW
   // The update offer, whose what's-new sheet the window shows.
-#ifdef PELK_WITH_TRAY
   QObject* offerModel = static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer"));
-#else
-  QObject* offerModel = nullptr;
-#endif
   pelk::spine::MainWindowScene mainWindow(
       engine, state, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/Shell/MainWindowRoot.qml")),
       {{QStringLiteral("view"), QVariant::fromValue(&windowView)},
        {QStringLiteral("offer"), QVariant::fromValue(offerModel)}});
-#else
-  pelk::spine::MainWindowScene mainWindow(engine, state);
-#endif
   windowScene = &mainWindow;
-#ifdef PELK_WITH_TRAY
   // The tray: the icon and, beside it, the tray window over the application's models; its footer
   // and every button that needs the main window open it, and a desktop with no tray gets the main
   // window instead. The drive colours' pictures are drawn by the engine's provider.
@@ -604,14 +538,10 @@ int main(int argc, char** argv) {
   trayModels.agent = state.agent();
   trayModels.drives = state.drives();
   trayModels.safeguards = state.safeguards();
-#ifdef PELK_WITH_MODELS
   trayModels.transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers());
   trayModels.trash = qobject_cast<pelk::app::models::TrashModel*>(state.trash());
   trayModels.finder = qobject_cast<FinderExtensionModel*>(state.finder());
-#endif
-#ifdef PELK_WITH_ACCOUNT
   trayModels.account = account;
-#endif
   trayModels.cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache());
   trayModels.navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"));
   trayModels.palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"));
@@ -655,8 +585,6 @@ int main(int argc, char** argv) {
   // The update dot while an update is on offer and not put off.
   tray.followUpdateOffer(trayModels.offer);
   tray.start();
-#endif
-#if defined(PELK_WITH_TRAY) && defined(PELK_WITH_MODELS)
   // The automatic take-over, at most once per process: when the agents that answer belong to a copy
   // that moved and the transfers have answered, so that what a restart interrupts is known.
   if (auto* cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache())) {
@@ -676,31 +604,22 @@ int main(int argc, char** argv) {
                               pelk::spine::mintRestartAnswer(pelk::spine::Safeguard::Action::reconnectIdle));
     };
   }
-#endif
 
   // After the move offer, the font check; then the launch sequence: the agents registered, the
   // drive list and the models' tasks started, the unmount approver registered, wakes and the
   // network path watched; at quit the approver goes.
   pelk::design::checkInterAtLaunch();
   state.finishLaunching();
-#ifdef PELK_WITH_TRAY
   // The updates start last: the launch-time swap checks, then a feed check when one is due.
   if (auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"))) updates->start();
-#endif
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] {
-#ifdef PELK_WITH_TRAY
     if (auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"))) updates->atTerminate();
-#endif
     state.terminating();
   });
   const int code = app.exec();
-#ifdef PELK_WITH_TRAY
   // The questions' windows go before the engine that made them.
   finderAsk.reset();
-#endif
-#ifdef PELK_WITH_ACCOUNT
   account->stopPasses();
-#endif
   // The listener's thread posts to linkEvents, so it ends first.
   links.listener.reset();
   return code;

@@ -1,5 +1,5 @@
 // A person's desktop for the scenario programs that use the application's own program the whole
-// way, in namespaces of their own (a network and a mount namespace, so port 14459 and /Volumes are
+// way, in namespaces of their own (a network and a mount namespace, so port 14459 and the mounts are
 // theirs). A scenario program is started twice:
 //   PROGRAM --namespace NAME WORK   (as root, in the fresh namespaces)
 // lays a home under WORK with the drives it is given and runs the program again under

@@ -14,7 +14,7 @@ class AppState;
 
 namespace pelk::app::updates {
 
-// The live model; `recheck` asks the updater, which is not part of this build yet (none: nothing).
+// The live model; `recheck` asks the update controller for a check (none: nothing).
 std::shared_ptr<UpdateOfferModel> liveOfferModel(spine::AppState& state, std::function<void()> recheck = {});
 
 }  // namespace pelk::app::updates

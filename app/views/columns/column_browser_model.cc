@@ -10,6 +10,7 @@
 #include "app/views/columns/model/column_order.h"
 #include "app/views/columns/model/column_row.h"
 #include "app/views/values/shown_name.h"
+#include "platform/paths.h"
 
 namespace pelk::app::views {
 namespace {
@@ -193,7 +194,9 @@ void ColumnBrowserModel::show(const QVariantMap& p) {
     QPointer<ColumnBrowserModel> self(this);
     MWItemVerbs verbs;
     verbs.versions = [self](const MWItem& i) { if (self) emit self->versionsCalled(MWItemValue(i)); };
-    verbs.fileURL = [](const MWItem& i) { return std::optional<std::string>("/Volumes/pelk/drive/" + i.name); };
+    verbs.fileURL = [](const MWItem& i) {
+      return std::optional<std::string>(platform::mount_root() + "/drive/" + i.name);
+    };
     verbs_ = std::make_shared<const MWItemVerbs>(std::move(verbs));
   } else {
     verbs_.reset();

@@ -24,7 +24,7 @@
 #include "app/views/create-drive/model/cd_context.h"
 #include "app/views/create-drive/model/cd_draft.h"
 #include "app/views/create-drive/model/cd_phase.h"
-#include "app/views/people/model/person_access.h"
+#include "app/services/settings/people/person_access.h"
 #include "platform/desktop/app_log.h"
 
 namespace pelk::desktop {

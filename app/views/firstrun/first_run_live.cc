@@ -17,7 +17,7 @@
 #include "app/spine/mounting/drives.h"
 #include "app/views/firstrun/model/disk_scan.h"
 #include "app/views/firstrun/model/drives_to_place.h"
-#include "app/views/tray/cache_model.h"
+#include "app/models/cache_model.h"
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/file_manager.h"
 #include "platform/desktop/home_volume.h"

@@ -6,7 +6,7 @@
 #include "app/views/main-window/model/window_bar.h"
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/main-window/page_fields.h"
-#include "app/views/settings/model/team_role.h"
+#include "app/services/settings/model/team_role.h"
 
 namespace pelk::app::views {
 

@@ -5,7 +5,7 @@
 #include "app/design/labels/time_span.h"
 #include "app/spine/daemon/actor_label.h"
 #include "app/views/tray/model/trash_texts.h"
-#include "app/views/tray/model/tray_row_texts.h"
+#include "app/models/tray_row_texts.h"
 #include "platform/text.h"
 
 namespace pelk::app::views {

@@ -19,9 +19,9 @@
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/page_fields.h"
 #include "platform/desktop/file_manager.h"
-#include "app/views/palette/model/reveal_in_finder.h"
+#include "app/models/reveal_in_finder.h"
 #include "app/views/settings/live/live_settings_service.h"
-#include "app/views/tray/cache_model.h"
+#include "app/models/cache_model.h"
 #include "platform/paths.h"
 
 #include <filesystem>

@@ -53,7 +53,7 @@
 #include "app/views/main-window/window_places.h"
 #include "app/views/tray/tray_drive_live.h"
 #include "app/views/main-window/window_sheets.h"
-#include "app/views/settings/model/settings_navigator.h"
+#include "app/services/settings/model/settings_navigator.h"
 #include "app/views/settings/places/places_live.h"
 
 class QMediaPlayer;

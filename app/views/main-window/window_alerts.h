@@ -25,7 +25,7 @@
 #include <string>
 
 #include "app/views/main-window/model/alert_column.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::mounting {
 class Drives;

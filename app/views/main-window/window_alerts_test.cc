@@ -14,7 +14,7 @@
 #include "app/models/testing/manual_waits.h"
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/safeguards.h"
-#include "app/views/settings/model/settings_navigator.h"
+#include "app/services/settings/model/settings_navigator.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::app::views {

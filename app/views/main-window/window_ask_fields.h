@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/window_ask.h"
 
 namespace pelk::app::views {
 

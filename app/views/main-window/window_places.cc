@@ -10,7 +10,7 @@
 #include "app/views/main-window/view_named.h"
 #include "app/views/settings/drive/model/drive_tab.h"
 #include "app/views/settings/live/places_team.h"
-#include "app/views/tray/devices_model.h"
+#include "app/models/devices_model.h"
 
 namespace pelk::app::views {
 namespace {

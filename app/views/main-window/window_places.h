@@ -32,8 +32,8 @@
 #include "app/views/main-window/drive_trash_live.h"
 #include "app/views/main-window/model/mw_drive.h"
 #include "app/views/main-window/model/place_panel.h"
-#include "app/views/settings/model/settings_navigator.h"
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/settings_navigator.h"
+#include "app/services/settings/model/window_ask.h"
 
 namespace pelk::app::models {
 class TrashModel;

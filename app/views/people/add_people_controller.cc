@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "app/views/people/model/add_people.h"
+#include "app/services/settings/people/add_people.h"
 #include "app/views/people/people_outcome.h"
 #include "app/views/settings/outcome_tone.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 namespace {

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "app/views/people/model/drive_people.h"
+#include "app/services/settings/people/drive_people.h"
 #include "app/views/people/people_asking.h"
-#include "app/views/settings/model/drive_settings.h"
+#include "app/services/settings/model/drive_settings.h"
 #include "app/views/settings/settings_outcome.h"
 #include "app/views/settings/settings_service.h"
 

@@ -9,7 +9,7 @@
 #include "app/views/people/people_outcome.h"
 #include "app/views/settings/outcome_tone.h"
 #include "app/views/settings/drive/settings_context_value.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 #include "app/views/settings/settings_soon.h"
 
 namespace pelk::app::views {

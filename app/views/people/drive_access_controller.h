@@ -32,11 +32,11 @@
 #include <string>
 
 #include "app/views/people/add_people_controller.h"
-#include "app/views/people/model/access_rules.h"
-#include "app/views/people/model/access_tab.h"
+#include "app/services/settings/people/access_rules.h"
+#include "app/services/settings/people/access_tab.h"
 #include "app/views/people/people_asking.h"
-#include "app/views/settings/model/drive_settings.h"
-#include "app/views/settings/model/settings_context.h"
+#include "app/services/settings/model/drive_settings.h"
+#include "app/services/settings/model/settings_context.h"
 #include "app/views/settings/settings_outcome.h"
 #include "app/views/settings/settings_service.h"
 

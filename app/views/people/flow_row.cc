@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/views/people/model/flow_arrange.h"
+#include "app/services/settings/people/flow_arrange.h"
 
 namespace pelk::app::views {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/account/people_wire.h"
-#include "app/views/settings/model/drive_access.h"
+#include "app/services/settings/model/drive_access.h"
 #include "app/views/settings/settings_outcome.h"
 
 namespace pelk::app::views {

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/views/people/model/people_bodies.h"
+#include "app/services/settings/people/people_bodies.h"
 
 namespace pelk::app::views {
 namespace {

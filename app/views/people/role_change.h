@@ -12,7 +12,7 @@
 
 #include "app/account/fresh_sign_in.h"
 #include "app/account/people_request.h"
-#include "app/views/settings/model/team_role.h"
+#include "app/services/settings/model/team_role.h"
 
 namespace pelk::app::views {
 

@@ -6,7 +6,7 @@
 // Thread-safety: a pure function.
 #include <QVariantMap>
 
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 

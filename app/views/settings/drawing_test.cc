@@ -17,7 +17,7 @@
 
 #include "app/design/testing/render_run.h"
 #include "app/views/settings/confirm_fields.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 using pelk::app::views::RetiringDrive;
 using pelk::app::views::SettingsConfirm;

@@ -5,7 +5,7 @@
 // shows what holds.
 //
 // Thread-safety: as the defaults (any thread).
-#include "app/views/settings/model/notification_kind.h"
+#include "app/services/settings/model/notification_kind.h"
 #include "app/views/settings/settings_outcome.h"
 
 namespace pelk::desktop {

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "app/views/settings/model/notice_tone.h"
+#include "app/services/settings/model/notice_tone.h"
 #include "app/views/settings/settings_outcome.h"
 
 namespace pelk::app::views {

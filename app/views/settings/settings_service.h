@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "app/spine/mounting/mount_on_demand.h"
-#include "app/views/settings/model/disk_choice.h"
-#include "app/views/settings/model/drive_access.h"
-#include "app/views/settings/model/notification_kind.h"
-#include "app/views/settings/model/org_defaults.h"
-#include "app/views/settings/model/settings_confirm.h"
-#include "app/views/settings/model/who_can_open.h"
+#include "app/services/settings/model/disk_choice.h"
+#include "app/services/settings/model/drive_access.h"
+#include "app/services/settings/model/notification_kind.h"
+#include "app/services/settings/model/org_defaults.h"
+#include "app/services/settings/model/settings_confirm.h"
+#include "app/services/settings/model/who_can_open.h"
 #include "app/views/settings/settings_call.h"
 #include "app/views/settings/settings_outcome.h"
 #include "app/views/settings/settings_soon.h"

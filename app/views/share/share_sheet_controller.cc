@@ -7,7 +7,7 @@
 #include <QVariantList>
 
 #include "app/views/main-window/model/mw_kind.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 #include "app/views/share/share_fields.h"
 
 namespace pelk::app::views {

@@ -24,7 +24,7 @@
 #include <string>
 
 #include "app/views/settings/live/places_team.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 

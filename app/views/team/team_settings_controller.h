@@ -29,9 +29,9 @@
 #include <optional>
 #include <string>
 
-#include "app/views/settings/model/org_state.h"
-#include "app/views/settings/model/settings_context.h"
-#include "app/views/settings/model/team_tab.h"
+#include "app/services/settings/model/org_state.h"
+#include "app/services/settings/model/settings_context.h"
+#include "app/services/settings/model/team_tab.h"
 #include "app/views/settings/settings_outcome.h"
 #include "app/views/settings/settings_service.h"
 

@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "app/views/settings/model/team_tab.h"
+#include "app/services/settings/model/team_tab.h"
 
 namespace pelk::app::views {
 namespace {

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 

@@ -3,7 +3,7 @@
 // moves, and leaving this device on a real Secret Service with the daemon's agent under the
 // project's supervisor (those cases run in a child on a private bus: a process's bus is fixed when
 // it starts).
-#include "app/views/tray/devices_model.h"
+#include "app/models/devices_model.h"
 #include "app/views/tray/devices_panel_feed.h"
 
 #include <gtest/gtest.h>

@@ -26,8 +26,8 @@
 #include <string>
 
 #include "app/spine/tokens/safeguards.h"
-#include "app/views/settings/model/device_kind.h"
-#include "app/views/tray/devices_model.h"
+#include "app/services/settings/model/device_kind.h"
+#include "app/models/devices_model.h"
 #include "app/views/tray/model/device_questions.h"
 
 namespace pelk::app::views {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "app/spine/mounting/testing/watch_fixture.h"
-#include "app/views/palette/model/reveal_in_finder.h"
+#include "app/models/reveal_in_finder.h"
 #include "app/views/tray/tray_drive_live.h"
 #include "platform/desktop/testing/file_manager_stand_in.h"
 #include "platform/files.h"

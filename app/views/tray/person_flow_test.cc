@@ -1,5 +1,5 @@
 // The tray used as a person would, through the real program, daemon and SMB server: pelk-tray-scenario
-// in namespaces of its own (so port 14459 and /Volumes are its own) signs in at the gateway
+// in namespaces of its own (so port 14459 and the mounts are its own) signs in at the gateway
 // stand-in from the sign-in panel, lists and mounts the drive from the Drives tab, opens its
 // folder, and restores a file deleted on it from the Trash tab, pressing the tray's buttons
 // through the desktop's accessibility bus.

@@ -1,7 +1,7 @@
 #include "app/views/tray/tray_activity_feed.h"
 
-#include "app/views/tray/model/never_landed_clear.h"
-#include "app/views/tray/model/tray_row_texts.h"
+#include "app/models/never_landed_clear.h"
+#include "app/models/tray_row_texts.h"
 
 namespace pelk::app::views {
 

@@ -11,7 +11,7 @@
 #include "app/spine/tokens/cost_texts.h"
 #include "app/spine/tokens/spend_check.h"
 #include "platform/desktop/file_manager.h"
-#include "app/views/palette/model/reveal_in_finder.h"
+#include "app/models/reveal_in_finder.h"
 #include "app/views/tray/model/tray_drive.h"
 
 namespace pelk::app::views {

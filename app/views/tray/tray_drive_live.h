@@ -32,7 +32,7 @@
 #include "app/spine/mounting/eject/eject_quiet.h"
 #include "app/spine/mounting/eject/still_saving.h"
 #include "app/spine/tokens/safeguards.h"
-#include "app/views/settings/model/settings_navigator.h"
+#include "app/services/settings/model/settings_navigator.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/file_manager.h"
 

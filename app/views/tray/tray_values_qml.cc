@@ -13,7 +13,7 @@
 #include "app/views/tray/model/transfer_glyph.h"
 #include "app/views/values/shown_name.h"
 #include "app/views/tray/model/transfers_pill.h"
-#include "app/views/tray/model/tray_row_texts.h"
+#include "app/models/tray_row_texts.h"
 #include "app/views/tray/model/tray_share.h"
 #include "app/views/tray/model/tray_tab.h"
 #include "app/views/tray/model/tray_trash.h"

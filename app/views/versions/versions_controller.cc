@@ -12,7 +12,7 @@
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/settings/confirm_fields.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 #include "app/views/versions/model/version_texts.h"
 #include "app/views/values/shown_name.h"
 

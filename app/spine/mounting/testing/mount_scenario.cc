@@ -1,6 +1,6 @@
 // pelk-mount-scenario: a drive mounted for real, the whole way, in namespaces of its own.
 //   pelk-mount-scenario --namespace root|user WORK   (as root, in a fresh network and mount namespace)
-// brings the loopback interface up, lays a tmpfs over /Volumes, lays out a home with two drives
+// brings the loopback interface up, lays out a home with two drives
 // under WORK, and, for "user", becomes the ordinary user "nobody"; then runs itself under
 // dbus-run-session:
 //   pelk-mount-scenario --scenario root|user WORK

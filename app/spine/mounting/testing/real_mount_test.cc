@@ -1,5 +1,5 @@
 // A drive mounted for real by pelk-mount-scenario, in a network and mount namespace of its own
-// (so port 14459 and /Volumes are its own), with a D-Bus session, against the built pelkos-daemon
+// (so port 14459 and the mounts are its own), with a D-Bus session, against the built pelkos-daemon
 // and pelkos-smb: as root, and again as an ordinary user, also as a second person beside another
 // person's server on 14459; and kept mounted by its watch while
 // pelkos-smb stops and starts again; and ejected as the person would, idle, held by tail -f, and

@@ -1,5 +1,5 @@
 // Runs pelk-mount-scenario as a test does: in a network and mount namespace of its own (so port
-// 14459 and /Volumes are its own), over a work folder the caller made, within a bound.
+// 14459 and the mounts are its own), over a work folder the caller made, within a bound.
 #pragma once
 
 #include <optional>

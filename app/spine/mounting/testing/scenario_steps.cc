@@ -1,7 +1,5 @@
 #include "app/spine/mounting/testing/scenario_steps.h"
 
-#include <sys/mount.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/desktop/process_run.h"
@@ -23,8 +21,6 @@ int ScenarioReport::run(const std::vector<std::string>& argv) {
 void ScenarioReport::prepareNamespace() {
   check(run({"/sbin/ip", "link", "set", "lo", "up"}) == 0 || run({"/usr/sbin/ip", "link", "set", "lo", "up"}) == 0,
         "the namespace's loopback is up");
-  ::mkdir("/Volumes", 0755);
-  check(::mount("tmpfs", "/Volumes", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0, "a tmpfs lies over /Volumes");
 }
 
 std::string selfProgram() {

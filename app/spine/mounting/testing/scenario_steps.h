@@ -1,6 +1,6 @@
 // The steps every scenario program takes in its namespaces before its own: the check lines of its
 // report, the programs it runs with their failures reported, its own path to start itself again,
-// and the namespace's loopback and private /Volumes.
+// and the namespace's loopback.
 // Thread-safety: a scenario is single-threaded where it uses these; the report is one stream.
 #pragma once
 
@@ -21,7 +21,7 @@ class ScenarioReport {
   void note(const std::string& text) { out_ << text << std::flush; }
   // Runs the program; a non-zero status is written under the check lines with its output.
   int run(const std::vector<std::string>& argv);
-  // The namespace's loopback up and a tmpfs over /Volumes, each a check line.
+  // The namespace's loopback up, a check line.
   void prepareNamespace();
 
  private:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/people/model/team_member.h"
+#include "app/services/settings/people/team_member.h"
 
 namespace pelk::app::views::createdrive {
 

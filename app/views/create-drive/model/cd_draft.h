@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/spine/mounting/mount_on_demand.h"
-#include "app/views/settings/model/drive_access.h"
-#include "app/views/settings/model/who_can_open.h"
+#include "app/services/settings/model/drive_access.h"
+#include "app/services/settings/model/who_can_open.h"
 
 namespace pelk::app::views::createdrive {
 

@@ -14,7 +14,7 @@
 #include "app/account/account_state.h"
 #include "app/views/create-drive/model/cd_draft.h"
 #include "app/views/create-drive/model/cd_phase.h"
-#include "app/views/people/model/add_people.h"
+#include "app/services/settings/people/add_people.h"
 
 namespace pelk::app::views::createdrive {
 

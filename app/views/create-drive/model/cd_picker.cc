@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/views/people/model/add_people.h"
+#include "app/services/settings/people/add_people.h"
 
 namespace pelk::app::views::createdrive {
 

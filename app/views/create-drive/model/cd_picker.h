@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/views/people/model/team_member.h"
-#include "app/views/settings/model/drive_access.h"
-#include "app/views/settings/model/who_can_open.h"
+#include "app/services/settings/people/team_member.h"
+#include "app/services/settings/model/drive_access.h"
+#include "app/services/settings/model/who_can_open.h"
 
 namespace pelk::app::views::createdrive {
 

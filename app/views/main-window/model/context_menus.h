@@ -12,7 +12,7 @@
 #include "app/views/main-window/model/mw_actions.h"
 #include "app/views/main-window/model/mw_item.h"
 #include "app/views/main-window/model/mw_page.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 #include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/views/main-window/model/mw_route.h"
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/window_ask.h"
 #include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views::DrivesIsland {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/views/main-window/model/mw_drive.h"
-#include "app/views/people/model/team_member.h"
+#include "app/services/settings/people/team_member.h"
 
 namespace pelk::app::views {
 

@@ -13,7 +13,7 @@
 #include "app/models/transfer.h"
 #include "app/views/main-window/model/mw_item.h"
 #include "app/views/main-window/model/mw_page.h"
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/window_ask.h"
 
 namespace pelk::app::views {
 

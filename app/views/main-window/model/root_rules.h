@@ -14,8 +14,8 @@
 
 #include "app/views/main-window/model/mw_item.h"
 #include "app/views/main-window/model/window_navigation.h"
-#include "app/views/settings/model/versions_ask.h"
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/versions_ask.h"
+#include "app/services/settings/model/window_ask.h"
 
 namespace pelk::app::views {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/spine/tokens/safeguard.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 

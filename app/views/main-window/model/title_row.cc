@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "app/views/main-window/model/utility_island.h"
-#include "app/views/settings/model/team_role.h"
+#include "app/services/settings/model/team_role.h"
 
 namespace pelk::app::views::TitleRow {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "app/views/main-window/model/mw_page.h"
 #include "app/views/main-window/model/window_navigation.h"
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/window_ask.h"
 #include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views::TitleRow {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/window_ask.h"
 #include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views::UtilityIsland {

@@ -5,6 +5,9 @@
 
 #include <variant>
 
+#include "app/models/never_landed_clear.h"
+#include "app/models/tray_row_texts.h"
+#include "app/services/settings/model/team_role.h"
 #include "app/views/main-window/model/inspector_wiring.h"
 #include "app/views/main-window/model/item_opening.h"
 #include "app/views/main-window/model/shell_item_verbs.h"
@@ -12,9 +15,6 @@
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/window_ask_fields.h"
-#include "app/views/settings/model/team_role.h"
-#include "app/views/tray/model/never_landed_clear.h"
-#include "app/views/tray/model/tray_row_texts.h"
 
 namespace pelk::app::views {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/settings/model/versions_ask.h"
+#include "app/services/settings/model/versions_ask.h"
 
 namespace pelk::app::views {
 

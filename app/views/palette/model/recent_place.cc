@@ -9,7 +9,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "app/views/palette/model/reveal_in_finder.h"
+#include "app/models/reveal_in_finder.h"
 #include "platform/files.h"
 
 namespace pelk::app::views {

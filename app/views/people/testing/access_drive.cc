@@ -31,7 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/views/people/model/people_bodies.h"
+#include "app/services/settings/people/people_bodies.h"
 #include "platform/clock.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"

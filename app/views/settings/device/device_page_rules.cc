@@ -7,7 +7,7 @@
 #include "app/views/settings/device/model/general_page_lines.h"
 #include "app/views/settings/device/model/limit_stops_slider.h"
 #include "app/views/settings/device/model/storage_page_lines.h"
-#include "app/views/settings/model/settings_lines.h"
+#include "app/services/settings/model/settings_lines.h"
 #include "app/views/settings/outcome_tone.h"
 #include "app/views/settings/settings_outcome.h"
 

@@ -8,7 +8,7 @@
 #include "app/views/settings/device/model/general_page_lines.h"
 #include "app/views/settings/device/model/storage_page_lines.h"
 #include "app/views/settings/device/model/updates_row.h"
-#include "app/views/settings/model/device_kind.h"
+#include "app/services/settings/model/device_kind.h"
 #include "app/views/settings/settings_call.h"
 #include "app/views/settings/settings_service.h"
 #include "app/views/tray/model/device_tile.h"

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/views/settings/model/disk_choice.h"
+#include "app/services/settings/model/disk_choice.h"
 
 namespace pelk::app::views {
 

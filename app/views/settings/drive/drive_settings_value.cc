@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/views/people/model/access_rules.h"
+#include "app/services/settings/people/access_rules.h"
 #include "app/views/settings/confirm_fields.h"
 #include "app/views/settings/drive/model/colour_outcome.h"
 #include "app/views/settings/drive/model/danger_zone.h"

@@ -3,8 +3,8 @@
 #include "app/views/settings/drive/model/drive_name_text.h"
 #include "app/views/settings/outcome_tone.h"
 #include "app/views/settings/drive/model/rename_problem.h"
-#include "app/views/people/model/access_tab.h"
-#include "app/views/settings/model/drive_access.h"
+#include "app/services/settings/people/access_tab.h"
+#include "app/services/settings/model/drive_access.h"
 
 namespace pelk::app::views {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/views/settings/model/kept_state.h"
+#include "app/services/settings/model/kept_state.h"
 
 namespace pelk::app::views {
 

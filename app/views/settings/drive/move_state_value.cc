@@ -4,7 +4,7 @@
 
 #include "app/views/settings/confirm_fields.h"
 #include "app/views/settings/drive/model/move_card.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 namespace {

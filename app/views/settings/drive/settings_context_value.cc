@@ -1,6 +1,6 @@
 #include "app/views/settings/drive/settings_context_value.h"
 
-#include "app/views/settings/model/settings_lines.h"
+#include "app/services/settings/model/settings_lines.h"
 
 namespace pelk::app::views {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/views/settings/model/settings_context.h"
+#include "app/services/settings/model/settings_context.h"
 
 namespace pelk::app::views {
 

@@ -13,7 +13,7 @@
 #include "app/account/testing/at_standin.h"
 #include "app/account/testing/model_rig.h"
 #include "app/account/testing/team_at_standin.h"
-#include "app/views/people/model/people_bodies.h"
+#include "app/services/settings/people/people_bodies.h"
 #include "app/views/settings/live/live_settings_people.h"
 #include "app/views/settings/live/live_settings_team.h"
 #include "platform/desktop/testing/log_capture.h"

@@ -11,7 +11,7 @@
 #include "app/views/settings/live/desktop_settings_command.h"
 #include "app/views/settings/live/live_settings_service.h"
 #include "app/views/settings/live/live_settings_stores.h"
-#include "app/views/tray/cache_model.h"
+#include "app/models/cache_model.h"
 #include "platform/desktop/program_path.h"
 #include "platform/files.h"
 #include "platform/threads.h"

@@ -19,7 +19,7 @@
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/settings/live/desktop_settings_command.h"
 #include "app/views/settings/live/live_settings_service.h"
-#include "app/views/tray/cache_model.h"
+#include "app/models/cache_model.h"
 #include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"

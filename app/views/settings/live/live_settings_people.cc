@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/account/gateway_dispatch.h"
-#include "app/views/people/model/people_bodies.h"
+#include "app/services/settings/people/people_bodies.h"
 #include "app/views/people/people_outcome.h"
 
 namespace pelk::app::views {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/people/model/drive_people.h"
+#include "app/services/settings/people/drive_people.h"
 #include "app/views/settings/live/live_settings_gateway.h"
 #include "app/views/settings/settings_outcome.h"
 

@@ -11,8 +11,8 @@
 #include "app/spine/mounting/drives.h"
 #include "app/spine/tokens/safeguards.h"
 #include "app/updates/update_controller.h"
-#include "app/views/tray/cache_model.h"
-#include "app/views/tray/devices_model.h"
+#include "app/models/cache_model.h"
+#include "app/models/devices_model.h"
 #include "platform/desktop/file_manager.h"
 
 namespace pelk::app::views {

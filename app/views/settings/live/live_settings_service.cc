@@ -5,9 +5,9 @@
 #include "app/account/gateway_dispatch.h"
 #include "app/models/finder_extension_model.h"
 #include "app/spine/mounting/drives.h"
-#include "app/views/tray/cache_model.h"
+#include "app/models/cache_model.h"
 #include "app/views/settings/notification_setting.h"
-#include "app/views/tray/devices_model.h"
+#include "app/models/devices_model.h"
 #include "platform/desktop/network_path_watcher.h"
 #include "platform/desktop/notices.h"
 

@@ -7,8 +7,8 @@
 
 #include "app/account/gateway_dispatch.h"
 #include "app/design/labels/role_mark.h"
-#include "app/views/people/model/drive_people.h"
-#include "app/views/people/model/people_bodies.h"
+#include "app/services/settings/people/drive_people.h"
+#include "app/services/settings/people/people_bodies.h"
 #include "app/views/people/people_outcome.h"
 
 namespace pelk::app::views {

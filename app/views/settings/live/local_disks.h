@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/settings/model/disk_choice.h"
+#include "app/services/settings/model/disk_choice.h"
 #include "platform/volumes.h"
 
 namespace pelk::app::views {

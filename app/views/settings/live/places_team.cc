@@ -6,7 +6,7 @@
 #include "app/account/gateway_dispatch.h"
 #include "app/design/labels/drive_colour.h"
 #include "app/spine/mounting/drive_colours.h"
-#include "app/views/settings/model/team_role.h"
+#include "app/services/settings/model/team_role.h"
 
 namespace pelk::app::views {
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/views/settings/live/live_settings_team.h"
-#include "app/views/settings/model/settings_navigator.h"
+#include "app/services/settings/model/settings_navigator.h"
 
 namespace pelk::app::views {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/views/settings/live/live_settings_team.h"
-#include "app/views/settings/model/account_settings_state.h"
-#include "app/views/settings/model/device_settings_state.h"
-#include "app/views/settings/model/drive_settings.h"
-#include "app/views/settings/model/settings_context.h"
-#include "app/views/settings/model/storage_state.h"
-#include "app/views/settings/model/updates_state.h"
+#include "app/services/settings/model/account_settings_state.h"
+#include "app/services/settings/model/device_settings_state.h"
+#include "app/services/settings/model/drive_settings.h"
+#include "app/services/settings/model/settings_context.h"
+#include "app/services/settings/model/storage_state.h"
+#include "app/services/settings/model/updates_state.h"
 
 namespace pelk::app::views {
 

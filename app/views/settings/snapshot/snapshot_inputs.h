@@ -23,7 +23,7 @@
 #include "app/spine/daemon/drive_records.h"
 #include "app/spine/daemon/store_wire.h"
 #include "app/views/settings/live/local_disks.h"
-#include "app/views/settings/model/device_settings_state.h"
+#include "app/services/settings/model/device_settings_state.h"
 
 namespace pelk::app::views {
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-#include "app/views/people/model/drive_people.h"
+#include "app/services/settings/people/drive_people.h"
 #include "app/views/settings/settings_service.h"
 #include "app/views/settings/testing/sample_dates.h"
 

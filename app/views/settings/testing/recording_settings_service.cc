@@ -1,6 +1,6 @@
 #include "app/views/settings/testing/recording_settings_service.h"
 
-#include "app/views/settings/model/org_state.h"
+#include "app/services/settings/model/org_state.h"
 #include "app/views/settings/notification_setting.h"
 
 namespace pelk::app::views::testing {

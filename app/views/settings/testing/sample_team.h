@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "app/views/people/model/drive_people.h"
+#include "app/services/settings/people/drive_people.h"
 #include "app/views/settings/live/live_settings_team.h"
 #include "app/views/settings/testing/sample_dates.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/views/main-window/model/invite_fields.h"
-#include "app/views/people/model/team_member.h"
+#include "app/services/settings/people/team_member.h"
 
 namespace pelk::app::views {
 

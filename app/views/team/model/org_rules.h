@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/settings/model/org_state.h"
+#include "app/services/settings/model/org_state.h"
 
 namespace pelk::app::views {
 

@@ -12,7 +12,7 @@
 
 #include "app/account/control_plane.h"
 #include "app/spine/tokens/safeguard.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/account/control_plane.h"
-#include "app/views/settings/model/device_kind.h"
+#include "app/services/settings/model/device_kind.h"
 
 namespace pelk::app::views {
 

@@ -9,7 +9,7 @@
 #include "app/views/tray/model/popup_placement.h"
 #include "app/views/tray/model/transfer_glyph.h"
 #include "app/views/tray/model/trash_texts.h"
-#include "app/views/tray/model/tray_row_texts.h"
+#include "app/models/tray_row_texts.h"
 #include "app/views/tray/model/tray_tab.h"
 
 namespace pelk::app::views {

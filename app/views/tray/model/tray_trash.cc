@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/views/tray/model/tray_row_texts.h"
+#include "app/models/tray_row_texts.h"
 
 namespace pelk::app::views {
 

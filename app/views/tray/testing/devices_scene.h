@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/spine/tokens/safeguards.h"
-#include "app/views/tray/devices_model.h"
+#include "app/models/devices_model.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 

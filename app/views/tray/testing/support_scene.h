@@ -16,7 +16,7 @@
 #include "app/spine/daemon/testing/held_requester.h"
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/safeguards.h"
-#include "app/views/tray/diagnostics_model.h"
+#include "app/models/diagnostics_model.h"
 
 namespace pelk::app::views::testing {
 

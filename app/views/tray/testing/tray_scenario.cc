@@ -1,7 +1,7 @@
 // pelk-tray-scenario: the application's own program used through its tray as a person would, the
 // whole way, in namespaces of its own.
 //   pelk-tray-scenario --namespace tray WORK   (as root, in a fresh network and mount namespace)
-// brings the loopback interface up, lays a tmpfs over /Volumes and a home with one drive under
+// brings the loopback interface up, lays out a home with one drive under
 // WORK, then runs itself under dbus-run-session (a session bus with the desktop's services, the
 // SMB client's and the accessibility bus among them):
 //   pelk-tray-scenario --scenario tray WORK

@@ -13,7 +13,7 @@
 
 #include "app/views/main-window/window_actions.h"
 #include "app/views/main-window/window_ask_fields.h"
-#include "app/views/tray/model/tray_row_texts.h"
+#include "app/models/tray_row_texts.h"
 
 namespace pelk::app::views::testing {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/views/settings/model/device_settings_state.h"
-#include "app/views/settings/model/notification_kind.h"
+#include "app/services/settings/model/device_settings_state.h"
+#include "app/services/settings/model/notification_kind.h"
 #include "app/views/settings/settings_outcome.h"
 
 namespace pelk::app::views {

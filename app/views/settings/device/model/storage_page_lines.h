@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/views/settings/model/disk_choice.h"
+#include "app/services/settings/model/disk_choice.h"
 #include "app/views/settings/settings_outcome.h"
 
 namespace pelk::app::views {

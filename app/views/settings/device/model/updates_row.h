@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/views/settings/model/updates_state.h"
+#include "app/services/settings/model/updates_state.h"
 
 namespace pelk::app::views {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/views/settings/model/drive_settings.h"
+#include "app/services/settings/model/drive_settings.h"
 #include "app/views/settings/settings_outcome.h"
 
 namespace pelk::app::views {

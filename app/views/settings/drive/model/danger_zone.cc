@@ -6,8 +6,8 @@
 
 #include "app/design/labels/relative_day.h"
 #include "app/spine/daemon/free_up_space.h"
-#include "app/views/people/model/access_rules.h"
-#include "app/views/people/model/access_tab.h"
+#include "app/services/settings/people/access_rules.h"
+#include "app/services/settings/people/access_tab.h"
 
 namespace pelk::app::views {
 

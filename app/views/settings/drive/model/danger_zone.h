@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/views/settings/model/drive_settings.h"
-#include "app/views/settings/model/notice_tone.h"
-#include "app/views/settings/model/retire_state.h"
-#include "app/views/settings/model/settings_confirm.h"
+#include "app/services/settings/model/drive_settings.h"
+#include "app/services/settings/model/notice_tone.h"
+#include "app/services/settings/model/retire_state.h"
+#include "app/services/settings/model/settings_confirm.h"
 #include "app/views/settings/settings_outcome.h"
 
 namespace pelk::app::views {

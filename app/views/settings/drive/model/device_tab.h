@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/spine/mounting/mount_on_demand.h"
-#include "app/views/settings/model/drive_settings.h"
+#include "app/services/settings/model/drive_settings.h"
 #include "app/views/settings/settings_outcome.h"
 
 namespace pelk::app::views {

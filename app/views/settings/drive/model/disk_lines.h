@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/views/settings/model/disk_choice.h"
+#include "app/services/settings/model/disk_choice.h"
 
 namespace pelk::app::views {
 

@@ -1,6 +1,6 @@
 #include "app/views/settings/drive/model/drive_header.h"
 
-#include "app/views/settings/model/settings_scope.h"
+#include "app/services/settings/model/settings_scope.h"
 
 namespace pelk::app::views {
 

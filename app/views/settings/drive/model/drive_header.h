@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/views/settings/model/drive_settings.h"
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/drive_settings.h"
+#include "app/services/settings/model/window_ask.h"
 
 namespace pelk::app::views {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/views/settings/model/drive_settings.h"
+#include "app/services/settings/model/drive_settings.h"
 
 namespace pelk::app::views {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/window_ask.h"
 
 namespace pelk::app::views {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/views/settings/model/drive_settings.h"
-#include "app/views/settings/model/team_role.h"
-#include "app/views/settings/model/window_ask.h"
+#include "app/services/settings/model/drive_settings.h"
+#include "app/services/settings/model/team_role.h"
+#include "app/services/settings/model/window_ask.h"
 
 namespace pelk::app::views {
 

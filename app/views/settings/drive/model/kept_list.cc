@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/views/people/model/add_people.h"
+#include "app/services/settings/people/add_people.h"
 #include "app/views/settings/drive/model/storage_card.h"
 #include "app/views/values/shown_name.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/views/settings/model/kept_state.h"
+#include "app/services/settings/model/kept_state.h"
 
 namespace pelk::app::views {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/models/move_state.h"
-#include "app/views/settings/model/notice_tone.h"
+#include "app/services/settings/model/notice_tone.h"
 
 namespace pelk::app::views {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/views/settings/drive/model/storage_model.h"
-#include "app/views/settings/model/drive_settings.h"
+#include "app/services/settings/model/drive_settings.h"
 
 namespace pelk::app::views {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/views/settings/model/drive_settings.h"
+#include "app/services/settings/model/drive_settings.h"
 
 namespace pelk::app::views {
 

@@ -1,6 +1,6 @@
 #include "app/views/team/testing/scene/org_scene.h"
 
-#include "app/views/settings/model/org_state.h"
+#include "app/services/settings/model/org_state.h"
 
 namespace pelk::app::views::testing {
 

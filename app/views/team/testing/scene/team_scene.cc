@@ -8,7 +8,7 @@
 
 #include "app/account/people_wire.h"
 #include "app/spine/mounting/drive_colours.h"
-#include "app/views/people/model/drive_people.h"
+#include "app/services/settings/people/drive_people.h"
 #include "app/views/team/team_people_controller.h"
 
 namespace pelk::app::views::testing {
