@@ -64,8 +64,10 @@ bool addressOf(const std::string& path, sockaddr_un& addr) {
 }
 
 // Real children: the unit's program with the supervisor's environment plus the unit's entries,
-// standard input on /dev/null, output and errors on the supervisor's own; each noted in the
-// session's records while it runs.
+// standard input on /dev/null, output and errors on the supervisor's own unless the unit puts
+// them on the null device (as the agents' units do, so that each agent points its standard error
+// at its own log whoever started the supervisor); each noted in the session's records while it
+// runs.
 class ProcessChildren : public Children {
  public:
   explicit ProcessChildren(AgentRecords& records) : records_(records) {}
@@ -86,6 +88,8 @@ class ProcessChildren : public Children {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (spec.output_null) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (spec.error_null) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none;

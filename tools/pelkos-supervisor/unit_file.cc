@@ -112,6 +112,10 @@ Result<UnitSpec, std::string> parseUnitFile(const std::string& text, const std::
           if (*end || code < 0 || code > 255) return bad("exit status " + w + " is not a number from 0 to 255");
           spec.prevent_restart.insert(int(code));
         }
+      } else if (key == "StandardOutput") {
+        spec.output_null = value == "null";
+      } else if (key == "StandardError") {
+        spec.error_null = value == "null";
       } else if (key == "RestartSec") {
         auto t = parseTimeSpan(value);
         if (!t) return bad(t.error());

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,10 +13,13 @@
 #include <string>
 
 #include "app/spine/agents/agent_control.h"
+#include "app/spine/agents/agent_units.h"
 #include "app/spine/agents/agent_verdict.h"
 #include "platform/agent_exit.h"
 #include "app/spine/tokens/in_process_notices.h"
 #include "platform/desktop/testing/log_capture.h"
+#include "platform/files.h"
+#include "testing/child_program.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 #include "tools/pelkos-supervisor/supervisor.h"
@@ -98,6 +102,50 @@ TEST(AgentUnits, TheInstalledUnitsBringBackEveryEndButTheNoRestartStatus) {
           << name << " after wait status " << c.wait_status << "\n" << shown.out;
     }
   }
+}
+
+// The shipped daemon unit under a supervisor whose own standard error is a file, as a session's
+// launcher or a terminal leaves it (and as a user manager hands its units the journal): the engine's
+// lines, which the daemon writes to standard error as they stand, still reach daemon.log, and the
+// archive Collect diagnostics writes holds them.
+TEST(ShippedDaemonUnit, TheEnginesLinesReachDaemonLogAndDiagnosticsWhateverTheManagersOwnStandardError) {
+  TempDir home("agents-home");
+  TempDir runtime("agents-rt");
+  TempDir drives("agents-drives");
+  TempDir units("agents-units");
+  drives.write("work/key", std::string(32, 'k'));
+  auto shipped = platform::read_file(std::string(PELK_UNIT_FOLDER) + "/pelkos-daemon.service");
+  ASSERT_TRUE(shipped.ok());
+  const std::string daemon = PELKOS_DAEMON_PATH;
+  units.write("pelkos-daemon.service", unitNamingCopy(*shipped, daemon.substr(0, daemon.rfind('/'))));
+  const std::vector<std::string> env{"HOME=" + home.path(), "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime.path(),
+                                     "XDG_STATE_HOME=" + home.join("state"), "PELKOS_DRIVES_DIR=" + drives.path(),
+                                     "PELKOS_NO_FEED=1"};
+  const std::string manager_err = home.join("supervisor.err");
+  const pid_t server = pelk::testing::spawn_program({PELK_SUPERVISOR_PROGRAM, "serve"}, env, home.path(), manager_err);
+  ASSERT_GT(server, 0);
+  const std::string socket = runtime.path() + "/pelkDrive/supervisor.sock";
+  ASSERT_TRUE(eventually([&] { return ::access(socket.c_str(), F_OK) == 0; }));
+  auto read = [](const std::string& path) { return platform::read_file(path).value_or(""); };
+  const std::string log = home.join(".local/share/pelkDrive/daemon.log");
+  const std::string engine_line = "pelkos-core: fetch pool of ";  // said by every drive it opens
+  const int enabled = pelk::testing::run_program(
+      {PELK_SUPERVISOR_PROGRAM, "enable", "--now", units.join("pelkos-daemon.service")}, env);
+  const bool logged = enabled == 0 && eventually([&] { return read(log).find(engine_line) != std::string::npos; });
+  EXPECT_EQ(pelk::testing::run_program({PELK_SUPERVISOR_PROGRAM, "disable", "--now", "pelkos-daemon.service"}, env), 0);
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  ASSERT_EQ(enabled, 0);
+  EXPECT_TRUE(logged) << "daemon.log:\n" << read(log) << "\nthe supervisor's standard error:\n" << read(manager_err);
+  EXPECT_EQ(read(manager_err).find("pelkos-core:"), std::string::npos) << read(manager_err);
+
+  const auto collected = pelk::testing::run_command("env -i HOME=" + home.path() + " PATH=/usr/bin:/bin TMPDIR=" +
+                                                    home.path() + " /bin/sh " PELK_COLLECT_DIAGNOSTICS " 2>/dev/null");
+  ASSERT_TRUE(collected.ok()) << collected.status;
+  const std::string archive = collected.out.substr(0, collected.out.find('\n'));
+  const auto gathered = pelk::testing::run_command("tar -xzOf " + archive + " --wildcards '*/daemon.log'");
+  ASSERT_TRUE(gathered.ok()) << archive;
+  EXPECT_NE(gathered.out.find(engine_line), std::string::npos) << gathered.out;
 }
 
 TEST(AgentManager, VerbsMapToTheManagersCommandLines) {

@@ -25,6 +25,7 @@ Daemon::Daemon(Options options)
     : socket_path_(std::move(options.socket_path)),
       share_name_(std::move(options.share_name)),
       default_limit_(options.default_limit),
+      restart_wait_(options.restart_wait),
       landing_size_limit_(no_land() ? UINT64_MAX : kLandingSize),
       clock_(options.clock ? std::move(options.clock) : steady_timer_clock()),
       board_(std::move(options.board)) {}

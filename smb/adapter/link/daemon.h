@@ -80,6 +80,14 @@ class Daemon : public std::enable_shared_from_this<Daemon> {
   static constexpr std::chrono::nanoseconds kDefaultLimit = std::chrono::seconds(30);
   static constexpr uint64_t kLandingSize = 67'108'864;
   static constexpr size_t kTextLimit = 65'535;
+  // How long a request waits for a daemon that is not there (its socket refuses, or is gone)
+  // before it fails: the daemon's agent restarts within about 2.5 s (a second's pause, then its
+  // start-up up to binding its sockets), and an SMB client gives a request 20 s and more, so an open
+  // arriving during a restart is served once the daemon is back instead of failing. Only the connect
+  // is tried again: nothing was sent, so nothing can have taken effect.
+  static constexpr std::chrono::nanoseconds kRestartWait = std::chrono::seconds(5);
+  // How often the connect is tried again while it waits.
+  static constexpr std::chrono::nanoseconds kRestartLook = std::chrono::milliseconds(50);
 
   struct Options {
     std::string socket_path;
@@ -87,15 +95,20 @@ class Daemon : public std::enable_shared_from_this<Daemon> {
     std::shared_ptr<TimerClock> clock;       // the steady clock when none
     std::shared_ptr<BoardHook> board;        // none until the board exists
     std::chrono::nanoseconds default_limit = kDefaultLimit;
+    // How long a connect waits for a daemon that is not there, within the request's own limit:
+    // none unless asked. The shares' links wait kRestartWait; the fleet link does not, as start-up
+    // and the drive poll that use it wait between their tries themselves and say why.
+    std::chrono::nanoseconds restart_wait{0};
   };
 
-  // The fleet client of a socket path: no share name, no board, the steady clock.
+  // The fleet client of a socket path: no share name, no board, the steady clock, no restart wait.
   static std::shared_ptr<Daemon> at(std::string socket_path);
   static std::shared_ptr<Daemon> make(Options options);
 
   const std::string& socket_path() const { return socket_path_; }
   const std::string& share_name() const { return share_name_; }
   std::chrono::nanoseconds default_limit() const { return default_limit_; }
+  std::chrono::nanoseconds restart_wait() const { return restart_wait_; }
   // A closing save at least this long lands in the background (never, under PELK_SMB_NO_LAND).
   uint64_t landing_size_limit() const { return landing_size_limit_; }
   BoardHook* board() const { return board_.get(); }
@@ -202,6 +215,7 @@ class Daemon : public std::enable_shared_from_this<Daemon> {
   const std::string socket_path_;
   const std::string share_name_;
   const std::chrono::nanoseconds default_limit_;
+  const std::chrono::nanoseconds restart_wait_;
   const uint64_t landing_size_limit_;
   const std::shared_ptr<TimerClock> clock_;
   const std::shared_ptr<BoardHook> board_;

@@ -7,6 +7,11 @@
 // the deadline: a reply that is there when the timer rings is taken, never timed out. The timer
 // wakes at least once a second, so a deadline moved by progress takes effect within a second.
 //
+// A connect that finds no daemon (its socket refuses, or is not there) is tried again each
+// kRestartLook for the link's restart wait, so a request that comes while the daemon restarts
+// waits for it. Once anything was sent the request is never sent again, except a read on a kept
+// connection that the daemon had closed before it answered.
+//
 // The request leaves in one gather write; replies are read in large reads: a short frame through
 // a staging buffer that takes what follows it too, the rest of a long one straight into its body.
 #include <errno.h>
@@ -219,16 +224,34 @@ class Exchange {
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) co_return Err(system_error(what, ENAMETOOLONG));
     std::memcpy(addr.sun_path, path.data(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) co_return Err(system_error("socket", errno));
-    socket_.emplace(co_await asio::this_coro::executor, asio::local::stream_protocol(), fd);
     for (;;) {
-      if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) co_return SmbResult<void>{};
-      const int e = errno;
-      if (e == EINTR) continue;
-      if (e != EAGAIN) co_return Err(system_error(what, e));
-      if (!co_await tick()) co_return Err(timed_out());
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (fd < 0) co_return Err(system_error("socket", errno));
+      socket_.emplace(co_await asio::this_coro::executor, asio::local::stream_protocol(), fd);
+      for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) co_return SmbResult<void>{};
+        const int e = errno;
+        if (e == EINTR) continue;
+        if (e == EAGAIN) {
+          if (!co_await tick()) co_return Err(timed_out());
+          continue;
+        }
+        // A daemon between a kill and its restart: the socket it left refuses, or it is gone while
+        // the new one binds. The connect is tried again on a fresh socket until the restart wait ends.
+        if ((e == ECONNREFUSED || e == ENOENT) && co_await wait_for_restart()) break;
+        co_return Err(system_error(what, e));
+      }
     }
+  }
+
+  // False once the restart wait (or the request's own deadline) has passed; otherwise waits until
+  // the connect is due again and answers true.
+  asio::awaitable<bool> wait_for_restart() {
+    const int64_t now = clock_.now();
+    const int64_t due = start_ + std::min<int64_t>(deadline_, daemon_.restart_wait().count());
+    if (now >= due) co_return false;
+    co_await wait_until(clock_, std::min(due, now + Daemon::kRestartLook.count()));
+    co_return true;
   }
 
   asio::awaitable<SmbResult<void>> send_all(std::span<const uint8_t> head, std::span<const uint8_t> body) {

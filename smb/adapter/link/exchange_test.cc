@@ -1,7 +1,11 @@
 // The exchange with the daemon, against a scripted frame peer on a clock the test moves: the
-// deadline that progress moves, the reply cap, every refusal status, and how failures are logged.
+// deadline that progress moves, the reply cap, every refusal status, how failures are logged, and
+// the wait for a daemon that is restarting.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
+#include <cstring>
 #include <regex>
 
 #include <fmt/format.h>
@@ -423,6 +427,116 @@ TEST(ExchangeFailures, AMissingSocketFailsWithIdsThatShareTheirTagAndCountUp) {
   }
   EXPECT_EQ(ids[0] >> 24, ids[1] >> 24) << "one tag per process";
   EXPECT_EQ((ids[1] & 0xFFFFFF), (ids[0] & 0xFFFFFF) + 1);
+}
+
+// A daemon between a kill and its restart: the socket it left behind refuses connections, or it is
+// gone while the new daemon binds its own.
+enum class NoDaemon { Refusing, Gone };
+
+// What a killed daemon leaves at `path`: a socket file nobody listens on.
+void leave_dead_socket(const std::string& path) {
+  platform::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  if (!fd.valid() || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    throw std::runtime_error("could not leave a dead socket at " + path);
+  }
+}
+
+// A drive's link to a daemon that is not there yet, on a clock the test moves; every call starts at
+// the clock's start.
+struct Restarting {
+  explicit Restarting(NoDaemon absent) {
+    if (absent == NoDaemon::Refusing) leave_dead_socket(path);
+  }
+  std::shared_ptr<Daemon> link(std::chrono::nanoseconds restart_wait) const {
+    Daemon::Options options{path, "share", clock, nullptr};
+    options.restart_wait = restart_wait;
+    return Daemon::make(std::move(options));
+  }
+  pelk::testing::TempDir dir{"restart"};
+  std::string path = dir.join("d.sock");
+  std::shared_ptr<ManualTimerClock> clock = ManualTimerClock::make();
+  std::shared_ptr<Daemon> daemon = link(Daemon::kRestartWait);
+  LinkRunner runner;
+};
+
+// The failure's text without the id that local_failure gives each one.
+std::string without_failure_id(const SmbError& error) {
+  return std::regex_replace(error.io_text(), std::regex(R"( \[op [0-9a-f]{12}, class transport\]$)"), "");
+}
+
+TEST(DaemonRestart, ARequestThatFindsNoDaemonIsServedOnceTheDaemonIsBack) {
+  for (const NoDaemon absent : {NoDaemon::Refusing, NoDaemon::Gone}) {
+    SCOPED_TRACE(absent == NoDaemon::Refusing ? "its socket refuses" : "its socket is gone");
+    Restarting r(absent);
+    pelk::testing::StderrCapture err;
+    auto pending = r.runner.start(r.daemon->call(2, text("q")));
+    // Each try finds no daemon and sets the next one a look later.
+    for (auto look : {50ms, 100ms}) {
+      ASSERT_TRUE(r.clock->await_alarm(look)) << "the link did not wait for the daemon";
+      r.clock->advance_to(look);
+    }
+    ASSERT_TRUE(r.clock->await_alarm(150ms));
+    EXPECT_FALSE(pending->done());
+    FramePeer restarted(r.path);
+    r.clock->advance_to(150ms);
+    auto conn = restarted.accept();
+    ASSERT_TRUE(conn) << "the link did not try again once the daemon listened";
+    auto request = conn->read_request();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->op, 2);
+    conn->send(0x80, text("item"));
+    ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
+    EXPECT_EQ(*pending->get(), text("item"));
+    EXPECT_EQ(err.count("FAILED"), 0u) << err.text();
+  }
+}
+
+TEST(DaemonRestart, ADaemonStillAbsentWhenTheWaitEndsFailsAsAbsentOneDoesAtOnce) {
+  for (const NoDaemon absent : {NoDaemon::Refusing, NoDaemon::Gone}) {
+    SCOPED_TRACE(absent == NoDaemon::Refusing ? "its socket refuses" : "its socket is gone");
+    Restarting r(absent);
+    auto at_once = r.runner.run(r.link(0s)->call(2, text("q")));
+    ASSERT_FALSE(at_once.ok());
+    pelk::testing::StderrCapture err;
+    auto pending = r.runner.start(r.daemon->call(2, text("q")));
+    ASSERT_TRUE(r.clock->await_alarm(50ms));
+    r.clock->advance_to(Daemon::kRestartWait - 50ms);
+    ASSERT_TRUE(r.clock->await_alarm(Daemon::kRestartWait)) << "the last try comes as the wait ends";
+    EXPECT_FALSE(pending->done());
+    r.clock->advance_to(Daemon::kRestartWait);
+    auto& result = pending->get();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().io_kind(),
+              absent == NoDaemon::Refusing ? SmbError::IoKind::ConnectionRefused : SmbError::IoKind::NotFound);
+    EXPECT_EQ(without_failure_id(result.error()), without_failure_id(at_once.error()));
+    EXPECT_EQ(err.count("pelkos-smb: op 2 FAILED"), 1u) << err.text();
+  }
+}
+
+// Once a request has left, its daemon may have acted on it: a connection that ends before the
+// answer fails the request, which is never sent again, however the first connect went.
+TEST(DaemonRestart, ARequestCutAfterItWasSentIsNotSentAgain) {
+  for (const uint8_t op : {uint8_t{11}, uint8_t{14}}) {
+    SCOPED_TRACE(fmt::format("op {}", op));
+    Restarting r(NoDaemon::Refusing);
+    std::atomic<bool> reached{false};
+    auto pending = r.runner.start(r.daemon->call_tracked(op, text("change"), 30s, reached));
+    ASSERT_TRUE(r.clock->await_alarm(50ms));
+    FramePeer restarted(r.path);
+    r.clock->advance_to(50ms);
+    auto conn = restarted.accept();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->read_request());
+    conn->close();
+    auto& result = pending->get();
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(reached.load()) << "the outcome is unknown to the caller";
+    r.clock->advance_to(Daemon::kRestartWait + 1s);
+    EXPECT_FALSE(restarted.connection_pending()) << "the request was sent again";
+  }
 }
 
 TEST_F(Exchange, AnOperationTheLinkDoesNotSendIsRefusedWithoutConnectingOrLogging) {

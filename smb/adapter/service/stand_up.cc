@@ -86,7 +86,10 @@ asio::awaitable<Result<StoodUp, std::string>> stand_up(std::string share_name, s
   // The share's own link.
   auto socket = share_socket(drive, daemon_socket, setup.places);
   if (!socket.ok()) co_return Err(std::move(socket).error());
-  std::shared_ptr<Daemon> link = Daemon::make({std::move(socket).value(), share_name, setup.clock, setup.board});
+  // Opens on the share that come while the daemon restarts wait for it.
+  Daemon::Options options{std::move(socket).value(), share_name, setup.clock, setup.board};
+  options.restart_wait = Daemon::kRestartWait;
+  std::shared_ptr<Daemon> link = Daemon::make(std::move(options));
   VolumeIcon icon = load_volume_icon(setup.places, drive_id, std::move(setup.icon));
 
   // The root's first listing.
