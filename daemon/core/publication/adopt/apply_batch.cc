@@ -46,11 +46,7 @@ IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope
       auto got = fetched.find(*change.manifest_key);
       if (got != fetched.end()) {
         if (got->second.kind == Got::Kind::Failed) return Err(manifest_not_fetched());
-        std::optional<std::string> refusal;
-        if (got->second.kind == Got::Kind::Refused)
-          refusal = got->second.text;
-        else if (got->second.row)
-          refusal = not_its_row(change, *got->second.row);
+        std::optional<std::string> refusal = refusal_of(change, got->second);
         if (refusal) {
           Refused refused{change.public_id, std::move(*refusal), change.version, change.seq};
           if (!scope.walking) {

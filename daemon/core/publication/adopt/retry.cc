@@ -36,11 +36,7 @@ IndexResult<Applied> retry(sql::Conn& conn, const ApplyScope& scope, ManifestsBy
         if (!change.manifest_key) continue;
         auto got = fetched.find(*change.manifest_key);
         if (got == fetched.end() || got->second.kind == Got::Kind::Failed) continue;
-        std::optional<std::string> refusal;
-        if (got->second.kind == Got::Kind::Refused)
-          refusal = got->second.text;
-        else if (got->second.row)
-          refusal = not_its_row(change, *got->second.row);
+        std::optional<std::string> refusal = refusal_of(change, got->second);
         if (refusal) {
           // Another change may be the row's own, so the row stays for it, and this change, met
           // again on the next round, is not counted twice.

@@ -66,4 +66,10 @@ std::optional<std::string> not_its_row(const Change& change, const manifest::Com
          std::to_string(row.version) + ", not of this file at this version";
 }
 
+std::optional<std::string> refusal_of(const Change& change, const Got& got) {
+  if (got.kind == Got::Kind::Refused) return got.text;
+  if (got.row) return not_its_row(change, *got.row);
+  return std::nullopt;
+}
+
 }  // namespace pelk::adopt

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "daemon/core/publication/adopt/got.h"
 #include "daemon/core/publication/adopt/scope.h"
 #include "daemon/core/publication/adopt/source.h"
 #include "daemon/core/publication/manifest/committed.h"
@@ -28,5 +29,10 @@ Result<manifest::CommittedRow, std::string> verify(const Identity& identity, con
 // other must be refused with its own reason, never applied with the first one's manifest. None, or
 // the sentence of the refusal.
 std::optional<std::string> not_its_row(const Change& change, const manifest::CommittedRow& row);
+
+// Why a change cannot be applied from what fetching its key gave: verification's refusal, or a row
+// that is not the change's own. None for a row that is; a failed fetch refuses nothing (the caller
+// waits for it or moves on).
+std::optional<std::string> refusal_of(const Change& change, const Got& got);
 
 }  // namespace pelk::adopt
