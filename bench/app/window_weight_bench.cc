@@ -10,12 +10,14 @@
 //   (no growth: the figure after them against the one after the first close);
 // and at each, where the resident memory is: anonymous (the heap among it, in use and kept free)
 // and mapped from files (the libraries the window's GL loaded among them).
-// The daemon is a process of its own and is not counted. Figures, not gates.
+// The daemon is a process of its own and is not counted. Figures, not gates. With
+// PELK_WEIGHT_PICTURE=file.png the window reopened after the cycles is saved there.
 #include <malloc.h>
 #include <stdlib.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -206,6 +208,14 @@ int run() {
   const Resident cycled = resident();
   print("10 s after 50 more open/close cycles", cycled, kClosedGoalMib);
   std::printf("growth over the cycles: %+.1f MiB (goal: none)\n", cycled.total - firstClose.total);
+  // PELK_WEIGHT_PICTURE=file.png: the window opened once more, as it draws after all that.
+  if (const char* picture = ::getenv("PELK_WEIGHT_PICTURE")) {
+    if (!open() || !scene.window()->grabWindow().save(QString::fromUtf8(picture))) {
+      std::fprintf(stderr, "the reopened window was not saved to %s\n", picture);
+      return 1;
+    }
+    std::printf("the reopened window: %s\n", picture);
+  }
   return 0;
 }
 
