@@ -6,7 +6,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QTimer>
 #include <vector>
+
+#include "platform/heap.h"
 
 namespace pelk::spine {
 namespace {
@@ -118,9 +121,38 @@ void MainWindowScene::closed() {
   // again, which is not heard any more.
   window_->disconnect(this);
   letGo(*window_);
+  // Once the window is gone, what it made goes too (see givenBack).
+  connect(window_.data(), &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &MainWindowScene::giveBack); });
   window_->deleteLater();
   window_ = nullptr;
   emit windowChanged();
+}
+
+void MainWindowScene::giveBack() {
+  // The window is open again: what it holds is in use.
+  if (window_) return;
+  // The window's items, delegates and the page values they read are the JavaScript heap's to
+  // free, and with no window nothing runs that would start a collection: about 50 MiB of a window
+  // over a 5,000-item folder stayed until the window opened again. The objects a collection lets go
+  // are deleted later, in the order asked, and their going lets go of more, which a second
+  // collection finds; a marker asked after them says they have gone. Only then are the types of the
+  // window's files no longer used, so dropped (another 5 MiB), and the heap's freed memory handed
+  // back.
+  collectThen(2);
+}
+
+void MainWindowScene::collectThen(int rounds) {
+  engine_.collectGarbage();
+  auto* marker = new QObject(this);
+  connect(marker, &QObject::destroyed, this, [this, rounds] {
+    if (window_) return;
+    if (rounds > 1) return collectThen(rounds - 1);
+    engine_.trimComponentCache();
+    platform::give_back_freed_memory();
+    ++given_back_;
+    emit givenBack();
+  });
+  marker->deleteLater();
 }
 
 bool MainWindowScene::eventFilter(QObject* watched, QEvent* event) {

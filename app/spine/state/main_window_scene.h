@@ -13,6 +13,11 @@
 // with the properties it is made with (the objects of the layers above it reads); none leaves the
 // window's ground empty.
 //
+// What a closed window made is given back once it has gone: its objects that the QML engine's
+// JavaScript heap owns are collected, the engine's types no other window uses are dropped, and
+// the heap's free memory goes back to the system; `givenBack` then says so. A window opened again
+// before then keeps what it needs.
+//
 // Ownership and threads: the program's entry makes the one scene after the state and the QML
 // engine, which both outlive it. GUI thread only.
 #pragma once
@@ -49,6 +54,8 @@ class MainWindowScene : public QObject {
   QQuickWindow* window() const { return window_; }
   // Why the window could not be made, when it could not.
   const QString& failure() const { return failure_; }
+  // How many times a closed window's memory has been given back (tests, benches).
+  int timesGivenBack() const { return given_back_; }
   // What the Settings… command asks before it opens the window (the spine knows no settings).
   void setSettingsAsk(std::function<void()> ask) { settings_ask_ = std::move(ask); }
 
@@ -62,6 +69,8 @@ class MainWindowScene : public QObject {
 
  signals:
   void windowChanged();
+  // A closed window's memory has been given back.
+  void givenBack();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +79,11 @@ class MainWindowScene : public QObject {
   // Makes the window unless it is open, and shows it.
   void open(bool activate);
   void closed();
+  void giveBack();
+  // A collection of the JavaScript heap, then, once what it let go has been deleted, `rounds` - 1
+  // more; after the last the engine's unused types are dropped and the heap's free memory handed
+  // back.
+  void collectThen(int rounds);
   // Readies the window's items to go with it.
   static void letGo(QQuickWindow& window);
 
@@ -80,6 +94,7 @@ class MainWindowScene : public QObject {
   QPointer<QQuickWindow> window_;
   QString failure_;
   std::function<void()> settings_ask_;
+  int given_back_ = 0;
   desktop::AppLogger log_;
 };
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <QWindow>
@@ -40,6 +42,15 @@ std::vector<std::string> steps(const LogCapture& log) {
   }
   return out;
 }
+
+// Keeps a weak pointer to each object a window's view hands it.
+class Tracker : public QObject {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE void keep(QObject* made) { kept.emplace_back(made); }
+  std::vector<QPointer<QObject>> kept;
+};
 
 }  // namespace
 
@@ -145,6 +156,32 @@ class StateTest : public QObject {
     QTRY_VERIFY(!scene.window());
     state.openMainWindow();
     QVERIFY(scene.window() && scene.window()->isVisible());
+  }
+
+  // A closed window leaves nothing of its view behind, not even what the JavaScript heap owns (which
+  // nothing collects while no window runs), and opened again its view is made afresh.
+  void aClosedWindowGivesBackWhatItsViewMade() {
+    TempDir home("state-home");
+    AppState state(pelk::spine::testing::testPieces(home.path()));
+    QQmlEngine engine;
+    Tracker tracker;
+    pelk::spine::MainWindowScene scene(engine, state, QUrl::fromLocalFile(PELK_STATE_VIEWS "/made_object.qml"),
+                                       {{QStringLiteral("tracker"), QVariant::fromValue<QObject*>(&tracker)}});
+    scene.openMainFromDelegate();
+    QVERIFY2(scene.window(), qPrintable(scene.failure()));
+    QTRY_COMPARE(tracker.kept.size(), size_t(1));
+    QVERIFY(tracker.kept[0]);
+    const QPointer<QQuickWindow> first = scene.window();
+    scene.window()->close();
+    QTRY_VERIFY(!first);
+    QTRY_VERIFY(!tracker.kept[0]);
+    QTRY_COMPARE(scene.timesGivenBack(), 1);
+
+    scene.openMainFromDelegate();
+    QVERIFY2(scene.window(), qPrintable(scene.failure()));
+    QTRY_COMPARE(tracker.kept.size(), size_t(2));
+    QVERIFY(tracker.kept[1]);
+    QVERIFY(scene.window()->isVisible());
   }
 
   // Ctrl+, in a window of the application asks the program's settings ask first, then opens and

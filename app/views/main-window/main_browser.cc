@@ -302,6 +302,8 @@ void MainBrowser::showNote(const std::string& sentence) {
   setPage(std::move(next));
 }
 
+void MainBrowser::windowClosed() { posters_->clear(); }
+
 void MainBrowser::beat() {
   if (!isLoaded(page_.phase)) return;
   if (running_ == 0) {

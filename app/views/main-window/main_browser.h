@@ -112,6 +112,8 @@ class MainBrowser : public QObject {
   void openCrumb(int index);
   // The window's 5-second beat: a loaded page is refreshed unless a listing is still running.
   void beat();
+  // The window closed: the posters it drew are dropped (the page stays, to show again).
+  void windowClosed();
   // A sentence for the page's note that no action of the browser's made (the window's own).
   void showNote(const std::string& sentence);
 

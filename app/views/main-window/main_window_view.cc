@@ -368,6 +368,7 @@ void MainWindowView::disappeared() {
   if (clock_) clock_->stop();
   if (models_.drives) models_.drives->setShown(false);
   if (player_) player_->pause();
+  browser_->windowClosed();
 }
 
 void MainWindowView::beatTick() {

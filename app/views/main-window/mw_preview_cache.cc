@@ -42,12 +42,23 @@ std::optional<QImage> MWPreviewCache::cached(const std::string& key) const {
   return *found;
 }
 
+void MWPreviewCache::clear() {
+  std::lock_guard hold(lock_);
+  posters_.clear();
+  ++clears_;
+}
+
 QFuture<QImage> MWPreviewCache::poster(const std::string& path, const std::string& key) {
   if (auto found = cached(key)) return QtFuture::makeReadyFuture(std::move(*found));
   auto promise = std::make_shared<QPromise<QImage>>();
   promise->start();
   QFuture<QImage> future = promise->future();
-  makers_.start([this, promise, path, key] {
+  uint64_t clears = 0;
+  {
+    std::lock_guard hold(lock_);
+    clears = clears_;
+  }
+  makers_.start([this, promise, path, key, clears] {
     auto made = thumbnailer_(path);
     if (!made.ok()) {
       log_.log("no poster for %{public}s: %{public}s", lastComponent(path), made.error());
@@ -59,7 +70,7 @@ QFuture<QImage> MWPreviewCache::poster(const std::string& path, const std::strin
     {
       std::lock_guard hold(lock_);
       // Several askers may make the same poster at once; the last one kept wins.
-      posters_.insert(QString::fromStdString(key), new QImage(image), cost(image));
+      if (clears == clears_) posters_.insert(QString::fromStdString(key), new QImage(image), cost(image));
     }
     promise->addResult(std::move(image));
     promise->finish();

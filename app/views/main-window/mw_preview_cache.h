@@ -3,7 +3,8 @@
 // thumbnailer on a pool of its own, and kept under its key (drive, item, size and modification
 // time, so a changed file gets a new one) within 160 MiB of decoded pixels, each costing
 // width × height × 4 bytes; the least recently used go first. A file that gives no poster is
-// logged each time it is asked for, and nothing of it is remembered.
+// logged each time it is asked for, and nothing of it is remembered. The main window drops every
+// poster when it closes (clear), as nothing draws them then: a closed window held up to 160 MiB.
 //
 // Thread-safety: poster and cached may be called from any thread; the cache is guarded by its own
 // lock. The object itself is made and destroyed on the GUI thread.
@@ -17,6 +18,7 @@
 #include <QThreadPool>
 #include <QtQml/qqmlregistration.h>
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -54,6 +56,8 @@ class MWPreviewCache : public QObject {
   QFuture<QImage> poster(const std::string& path, const std::string& key);
   // What the cache holds under the key, without making anything.
   std::optional<QImage> cached(const std::string& key) const;
+  // Drops every poster. One being made meanwhile still goes to its askers but is not kept.
+  void clear();
 
  private:
   Thumbnailer thumbnailer_;
@@ -61,6 +65,8 @@ class MWPreviewCache : public QObject {
   QThreadPool makers_;
   mutable std::mutex lock_;
   mutable QCache<QString, QImage> posters_;
+  // Raised by each clear, under the lock: a poster begun before it is not kept.
+  uint64_t clears_ = 0;
 };
 
 }  // namespace pelk::app::views

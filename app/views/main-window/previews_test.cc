@@ -342,5 +342,34 @@ TEST(PosterCache, ItsCostLimit) {
   EXPECT_TRUE(cache.cached("c"));
 }
 
+// The window's close drops every poster; one being made as it closes reaches its askers but is not
+// kept, and posters asked for after are kept again.
+TEST(PosterCache, ClearedWhenTheWindowCloses) {
+  guiApp();
+  std::mutex gate;
+  std::unique_lock held(gate);
+  MWPreviewCache cache([&](const std::string& path) -> Result<QImage, std::string> {
+    if (path == "/slow") std::lock_guard wait(gate);
+    QImage small(64, 48, QImage::Format_ARGB32);
+    small.fill(Qt::white);
+    return small;
+  });
+  const auto made = [&](QFuture<QImage> future) {
+    return spinUntil([&] { return future.isFinished(); }) && !future.result().isNull();
+  };
+  ASSERT_TRUE(made(cache.poster("/a", "a")));
+  QFuture<QImage> slow = cache.poster("/slow", "slow");
+  cache.clear();
+  held.unlock();
+  ASSERT_TRUE(made(slow));
+  ASSERT_TRUE(made(cache.poster("/b", "b")));
+  struct Case {
+    const char* key;
+    bool kept;
+  };
+  for (const Case& c : {Case{"a", false}, Case{"slow", false}, Case{"b", true}})
+    EXPECT_EQ(cache.cached(c.key).has_value(), c.kept) << c.key;
+}
+
 }  // namespace
 }  // namespace pelk::app::views
