@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "daemon/remote/s3/r2.h"
@@ -124,6 +126,71 @@ class EndToEnd : public ::testing::Test {
       live += request.body.find("\"kind\":\"live\"") != std::string::npos;
     }
     return live;
+  }
+
+  // A second machine's walk over heads it must refuse. The first machine saves report.bin and
+  // publishes it; `bad_heads` publishes the heads to refuse as another device would (given the
+  // drive, the store and report.bin's committed key) and names each with the reason its line must
+  // give, whole or as its start; notes.bin, a good head, comes after them. The second machine must
+  // read both files back byte-identical, name each bad head REFUSED with its reason, and offer the
+  // drive for mounting.
+  struct RefusedHead {
+    std::string file;
+    std::string reason;
+    bool whole = false;  // the reason ends where ". The walk goes on without it" starts
+  };
+  using BadHeads =
+      std::function<std::vector<RefusedHead>(const std::string& drive, s3::R2& store, const std::string& report_key)>;
+  void walk_refusing(const std::string& report, const std::string& notes_bytes, const BadHeads& bad_heads) {
+    testing::TempDir other{"end-to-end-b", room.path()};
+    const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
+    home.write("drives/work/key", std::string(32, 'k'));
+    home.write("stage/report.bin", report);
+    home.write("stage/notes.bin", notes_bytes);
+    start_daemon(home);
+    ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
+    ASSERT_EQ(client({"sign-in", "org-1", kDevice}).status, 0);
+    const std::string drive(platform::trim_white_space(platform::read_file(root + "/id").value_or("")));
+    ASSERT_FALSE(drive.empty());
+    s3::R2 store(endpoint(), "pelk", "AK", "SK");
+    const std::string manifests = "d/" + drive + "/c/" + kDevice + "/m/";
+    auto published = [&](size_t n) {
+      return testing::eventually([&] {
+        auto got = store.list(manifests);
+        return got.ok() && got->size() == n;
+      });
+    };
+    Ran saved = client({"save", root, "report.bin", home.join("stage/report.bin")});
+    ASSERT_NE(saved_of(saved).item, 0u) << saved.out << log();
+    ASSERT_TRUE(published(1)) << log();
+    auto listed = store.list(manifests);
+    ASSERT_TRUE(listed.ok() && listed->size() == 1);
+    const std::vector<RefusedHead> refused = bad_heads(drive, store, listed->front().key);
+    if (HasFailure()) return;
+    Ran notes = client({"save", root, "notes.bin", home.join("stage/notes.bin")});
+    ASSERT_NE(saved_of(notes).item, 0u) << notes.out << log();
+    ASSERT_TRUE(published(2)) << log();
+
+    start_second_machine(other);
+    if (HasFatalFailure()) return;
+    for (const auto& [name, content] : {std::pair{"report.bin", report}, {"notes.bin", notes_bytes}}) {
+      Ran adopted = client(other, {"wait-named", root_b, name, "120"});
+      ASSERT_EQ(adopted.status, 0) << name << ": " << adopted.out << log(other);
+      const std::string out = other.join(std::string("read-") + name);
+      Ran read = client(other, {"read", root_b, std::to_string(saved_of(adopted).item), out});
+      ASSERT_EQ(read.status, 0) << read.out << log(other);
+      EXPECT_TRUE(platform::read_file(out).value_or("") == content) << name << " reads back other bytes";
+    }
+    const std::string text = log(other);
+    for (const RefusedHead& head : refused) {
+      const size_t at = text.find("pelkos-core: the head of " + head.file + " at version 1 (feed seq ");
+      ASSERT_NE(at, std::string::npos) << text;
+      const std::string line = text.substr(at, text.find('\n', at) - at);
+      const std::string walk_on = ". The walk goes on without it";
+      EXPECT_NE(line.find(") is REFUSED: " + head.reason + (head.whole ? walk_on : "")), std::string::npos) << line;
+      EXPECT_NE(line.find(walk_on), std::string::npos) << line;
+    }
+    EXPECT_NE(text.find("work: every head walked; the drive is offered for mounting"), std::string::npos) << text;
   }
 
   testing::RoomyDir room{"end-to-end-room"};  // the daemons' room is the tmpfs's, not the machine's disk
@@ -300,73 +367,30 @@ TEST_F(EndToEnd, AFileCreatedEmptyReachesAnotherMachineOnlyWithItsBytesAndItsHea
 // read back. Before, the walk stopped at the first refused head, every pass met it again, and the
 // drive was never served.
 TEST_F(EndToEnd, ASecondMachineRefusesTheHeadsItCannotVerifyAndServesTheDriveFromTheOthers) {
-  testing::TempDir other{"end-to-end-b", room.path()};
-  const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
-  home.write("drives/work/key", std::string(32, 'k'));
-  home.write("stage/report.bin", pattern(2 << 20, 5));
-  home.write("stage/notes.bin", pattern(1 << 20, 6));
-  start_daemon(home);
-  ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
-  ASSERT_EQ(client({"sign-in", "org-1", kDevice}).status, 0);
-  const std::string drive(platform::trim_white_space(platform::read_file(root + "/id").value_or("")));
-  ASSERT_FALSE(drive.empty());
-  s3::R2 store(endpoint(), "pelk", "AK", "SK");
-  const std::string manifests = "d/" + drive + "/c/" + kDevice + "/m/";
-  auto published = [&](size_t n) {
-    return testing::eventually([&] {
-      auto got = store.list(manifests);
-      return got.ok() && got->size() == n;
-    });
-  };
-  Ran saved = client({"save", root, "report.bin", home.join("stage/report.bin")});
-  ASSERT_NE(saved_of(saved).item, 0u) << saved.out << log();
-  ASSERT_TRUE(published(1)) << log();
-
-  // The heads to refuse, published as another device would, their objects in the store.
-  const std::string junk(100, '\x07');
-  const std::string junk_name = platform::to_hex(platform::sha256(std::span(
-      reinterpret_cast<const uint8_t*>(junk.data()), junk.size())));
-  struct Bad {
-    std::string file;
-    std::string key;
-    std::string reason;
-  };
-  const std::string workspace_key = "d/" + drive + "/w/" + kDevice + "/m/" + junk_name;
-  const std::vector<Bad> bad = {
-      {std::string(31, 'b') + "1", workspace_key,
-       "key \"" + workspace_key + "\" is not d/<drive>/c/<device>/m/<sha256> on this drive"},
-      {std::string(31, 'b') + "2", "d/" + drive + "/c/" + kDeviceB + "/m/" + junk_name,
-       "it does not open as this file at this version on this drive (key or AAD)"},
-  };
-  for (const Bad& b : bad) {
-    ASSERT_TRUE(store.put_with(b.key, std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()),
-                               s3::send_limit_for(junk.size()), std::nullopt, nullptr)
-                    .ok());
-    ASSERT_EQ(gateway->publish_as(drive, kDeviceB, b.file, false, b.key), 1u);
-  }
-  // A good head after them.
-  Ran notes = client({"save", root, "notes.bin", home.join("stage/notes.bin")});
-  ASSERT_NE(saved_of(notes).item, 0u) << notes.out << log();
-  ASSERT_TRUE(published(2)) << log();
-
-  start_second_machine(other);
-  if (HasFatalFailure()) return;
-  for (const auto& [name, content] : {std::pair{"report.bin", pattern(2 << 20, 5)}, {"notes.bin", pattern(1 << 20, 6)}}) {
-    Ran adopted = client(other, {"wait-named", root_b, name, "120"});
-    ASSERT_EQ(adopted.status, 0) << name << ": " << adopted.out << log(other);
-    const std::string out = other.join(std::string("read-") + name);
-    Ran read = client(other, {"read", root_b, std::to_string(saved_of(adopted).item), out});
-    ASSERT_EQ(read.status, 0) << read.out << log(other);
-    EXPECT_TRUE(platform::read_file(out).value_or("") == content) << name << " reads back other bytes";
-  }
-  const std::string text = log(other);
-  for (const Bad& b : bad) {
-    const size_t at = text.find("pelkos-core: the head of " + b.file + " at version 1 (feed seq ");
-    ASSERT_NE(at, std::string::npos) << text;
-    const std::string line = text.substr(at, text.find('\n', at) - at);
-    EXPECT_NE(line.find(") is REFUSED: " + b.reason + ". The walk goes on without it"), std::string::npos) << line;
-  }
-  EXPECT_NE(text.find("work: every head walked; the drive is offered for mounting"), std::string::npos) << text;
+  walk_refusing(pattern(2 << 20, 5), pattern(1 << 20, 6), [&](const std::string& drive, s3::R2& store,
+                                                               const std::string&) {
+    // The heads to refuse, published as another device would, their objects in the store.
+    const std::string junk(100, '\x07');
+    const std::string junk_name = platform::to_hex(platform::sha256(std::span(
+        reinterpret_cast<const uint8_t*>(junk.data()), junk.size())));
+    const std::string workspace_key = "d/" + drive + "/w/" + kDevice + "/m/" + junk_name;
+    const std::vector<std::pair<RefusedHead, std::string>> bad = {
+        {{std::string(31, 'b') + "1", "key \"" + workspace_key + "\" is not d/<drive>/c/<device>/m/<sha256> on this drive",
+          true},
+         workspace_key},
+        {{std::string(31, 'b') + "2", "it does not open as this file at this version on this drive (key or AAD)", true},
+         "d/" + drive + "/c/" + kDeviceB + "/m/" + junk_name},
+    };
+    std::vector<RefusedHead> heads;
+    for (const auto& [head, key] : bad) {
+      EXPECT_TRUE(store.put_with(key, std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()),
+                                 s3::send_limit_for(junk.size()), std::nullopt, nullptr)
+                      .ok());
+      EXPECT_EQ(gateway->publish_as(drive, kDeviceB, head.file, false, key), 1u);
+      heads.push_back(head);
+    }
+    return heads;
+  });
 }
 
 // Two people on one drive, each machine signed in with its own device session: once the owner lets
@@ -493,64 +517,19 @@ TEST_F(EndToEnd, APersonTakenOffTheDriveIsRefusedItsFeedCredentialAndPublication
 // from the other heads and served. The wait is the daemon's own, on its own clock: this test only
 // bounds it well above the wait and a few passes.
 TEST_F(EndToEnd, ASecondMachineRefusesAHeadWhoseObjectStaysAbsentAndServesTheDriveFromTheOthers) {
-  testing::TempDir other{"end-to-end-b", room.path()};
-  const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
-  home.write("drives/work/key", std::string(32, 'k'));
-  home.write("stage/report.bin", pattern(1 << 20, 8));
-  home.write("stage/notes.bin", pattern(1 << 19, 9));
-  start_daemon(home);
-  ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
-  ASSERT_EQ(client({"sign-in", "org-1", kDevice}).status, 0);
-  const std::string drive(platform::trim_white_space(platform::read_file(root + "/id").value_or("")));
-  ASSERT_FALSE(drive.empty());
-  s3::R2 store(endpoint(), "pelk", "AK", "SK");
-  const std::string manifests = "d/" + drive + "/c/" + kDevice + "/m/";
-  auto published = [&](size_t n) {
-    return testing::eventually([&] {
-      auto got = store.list(manifests);
-      return got.ok() && got->size() == n;
-    });
-  };
-  Ran saved = client({"save", root, "report.bin", home.join("stage/report.bin")});
-  ASSERT_NE(saved_of(saved).item, 0u) << saved.out << log();
-  ASSERT_TRUE(published(1)) << log();
-  auto listed = store.list(manifests);
-  ASSERT_TRUE(listed.ok() && listed->size() == 1);
-  const std::string report_key = listed->front().key;
-
-  const std::string dangling_key = "d/" + drive + "/c/" + kDeviceB + "/m/" + std::string(64, 'd');
-  const std::string dangling = std::string(31, 'd') + "1", pointed = std::string(31, 'd') + "2";
-  ASSERT_EQ(gateway->publish_as(drive, kDeviceB, dangling, false, dangling_key), 1u);
-  ASSERT_EQ(gateway->publish_as(drive, kDeviceB, pointed, false, report_key), 1u);
-  Ran notes = client({"save", root, "notes.bin", home.join("stage/notes.bin")});
-  ASSERT_NE(saved_of(notes).item, 0u) << notes.out << log();
-  ASSERT_TRUE(published(2)) << log();
-
-  start_second_machine(other);
-  if (HasFatalFailure()) return;
-  for (const auto& [name, content] :
-       {std::pair{"report.bin", pattern(1 << 20, 8)}, {"notes.bin", pattern(1 << 19, 9)}}) {
-    Ran adopted = client(other, {"wait-named", root_b, name, "120"});
-    ASSERT_EQ(adopted.status, 0) << name << ": " << adopted.out << log(other);
-    const std::string out = other.join(std::string("read-") + name);
-    Ran read = client(other, {"read", root_b, std::to_string(saved_of(adopted).item), out});
-    ASSERT_EQ(read.status, 0) << read.out << log(other);
-    EXPECT_TRUE(platform::read_file(out).value_or("") == content) << name << " reads back other bytes";
-  }
-  const std::string text = log(other);
-  const std::vector<std::pair<std::string, std::string>> refused = {
-      {dangling, "the store holds no object under its key \"" + dangling_key +
-                     "\", though the gateway lists it: it still answered so "},
-      {pointed, "key \"" + report_key + "\" holds the manifest of "},
-  };
-  for (const auto& [file, reason] : refused) {
-    const size_t at = text.find("pelkos-core: the head of " + file + " at version 1 (feed seq ");
-    ASSERT_NE(at, std::string::npos) << text;
-    const std::string line = text.substr(at, text.find('\n', at) - at);
-    EXPECT_NE(line.find(") is REFUSED: " + reason), std::string::npos) << line;
-    EXPECT_NE(line.find(". The walk goes on without it"), std::string::npos) << line;
-  }
-  EXPECT_NE(text.find("work: every head walked; the drive is offered for mounting"), std::string::npos) << text;
+  walk_refusing(pattern(1 << 20, 8), pattern(1 << 19, 9), [&](const std::string& drive, s3::R2&,
+                                                               const std::string& report_key) {
+    const std::string dangling_key = "d/" + drive + "/c/" + kDeviceB + "/m/" + std::string(64, 'd');
+    const std::string dangling = std::string(31, 'd') + "1", pointed = std::string(31, 'd') + "2";
+    EXPECT_EQ(gateway->publish_as(drive, kDeviceB, dangling, false, dangling_key), 1u);
+    EXPECT_EQ(gateway->publish_as(drive, kDeviceB, pointed, false, report_key), 1u);
+    return std::vector<RefusedHead>{
+        {dangling, "the store holds no object under its key \"" + dangling_key +
+                       "\", though the gateway lists it: it still answered so ",
+         false},
+        {pointed, "key \"" + report_key + "\" holds the manifest of ", false},
+    };
+  });
 }
 
 }  // namespace
