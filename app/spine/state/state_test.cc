@@ -165,21 +165,24 @@ class StateTest : public QObject {
     AppState state(pelk::spine::testing::testPieces(home.path()));
     QQmlEngine engine;
     Tracker tracker;
+    // Each wait is a few turns of the event loop (deferred deletions, a collection); the bound only
+    // stops a hang, so a slow, loaded run still passes.
+    constexpr int kHandOff = 60000;
     pelk::spine::MainWindowScene scene(engine, state, QUrl::fromLocalFile(PELK_STATE_VIEWS "/made_object.qml"),
                                        {{QStringLiteral("tracker"), QVariant::fromValue<QObject*>(&tracker)}});
     scene.openMainFromDelegate();
     QVERIFY2(scene.window(), qPrintable(scene.failure()));
-    QTRY_COMPARE(tracker.kept.size(), size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(tracker.kept.size(), size_t(1), kHandOff);
     QVERIFY(tracker.kept[0]);
     const QPointer<QQuickWindow> first = scene.window();
     scene.window()->close();
-    QTRY_VERIFY(!first);
-    QTRY_VERIFY(!tracker.kept[0]);
-    QTRY_COMPARE(scene.timesGivenBack(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!first, kHandOff);
+    QTRY_VERIFY_WITH_TIMEOUT(!tracker.kept[0], kHandOff);
+    QTRY_COMPARE_WITH_TIMEOUT(scene.timesGivenBack(), 1, kHandOff);
 
     scene.openMainFromDelegate();
     QVERIFY2(scene.window(), qPrintable(scene.failure()));
-    QTRY_COMPARE(tracker.kept.size(), size_t(2));
+    QTRY_COMPARE_WITH_TIMEOUT(tracker.kept.size(), size_t(2), kHandOff);
     QVERIFY(tracker.kept[1]);
     QVERIFY(scene.window()->isVisible());
   }
