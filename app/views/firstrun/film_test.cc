@@ -1,13 +1,14 @@
-// The room's film: each missing resource is said once under "first-run" however often it is asked
-// for; no player exists under reduce motion or the still flag, and turning them off makes one; and
-// a clip gst-launch-1.0 makes from its test pattern plays once the window's first frame is on
-// screen and never stays loading, on two cores beside busy loops. Waits are on the player, bounded
-// generously.
+// The room's film: its film and still are in the application's resources, and a missing resource
+// is said once under "first-run" however often it is asked for; no player exists under reduce
+// motion or the still flag, and turning them off makes one; and the room's own film plays once the
+// window's first frame is on screen and never stays loading, on two cores beside busy loops. Waits
+// are on the player, bounded generously.
 
 #include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QImage>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -24,7 +25,6 @@
 #include "app/design/testing/made_with_motion.h"
 #include "app/design/testing/quick_find.h"
 #include "app/views/firstrun/first_run_values.h"
-#include "platform/desktop/process_run.h"
 #include "platform/desktop/testing/log_capture.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
@@ -47,14 +47,6 @@ using pelk::design::testing::findNamed;
 
 constexpr int kWaitMs = 120000;
 
-bool makeClip(const QString& path, std::string& why) {
-  const auto made = pelk::desktop::runProcess(
-      "/usr/bin/gst-launch-1.0", {"-q", "videotestsrc", "num-buffers=50", "!", "video/x-raw,width=160,height=90,framerate=25/1",
-                                  "!", "jpegenc", "!", "qtmux", "!", "filesink", "location=" + path.toStdString()});
-  why = made.text;
-  return made.status == 0;
-}
-
 }  // namespace
 
 class FirstRunFilmTest : public QObject {
@@ -69,19 +61,28 @@ class FirstRunFilmTest : public QObject {
   }
 
  private slots:
-  void eachMissingResourceIsSaidOnce() {
+  void theRoomsFilmAndStillAreTheApplicationsOwn() {
     pelk::desktop::testing::LogCapture log;
+    QCOMPARE(pelk::app::views::firstrun::firstRunLoopUrl(), QUrl(QStringLiteral("qrc:/first-run/first-run-loop.mp4")));
+    QCOMPARE(pelk::app::views::firstrun::firstRunFilmStill(), QUrl(QStringLiteral("qrc:/first-run/FirstRunFilm.png")));
+    QVERIFY(log.matching("missing").empty());
+    // The still is a picture the room can draw, as wide as the film.
+    const QImage still(QStringLiteral(":/first-run/FirstRunFilm.png"));
+    QCOMPARE(still.size(), QSize(512, 288));
+  }
+
+  void aMissingResourceIsSaidOnce() {
+    pelk::desktop::testing::LogCapture log;
+    std::once_flag once;
+    QUrl found;
     for (int i = 0; i < 3; ++i) {
-      QVERIFY(pelk::app::views::firstrun::firstRunLoopUrl().isEmpty());
-      QVERIFY(pelk::app::views::firstrun::firstRunFilmStill().isEmpty());
+      QVERIFY(pelk::app::views::firstrun::resourceOnce(once, found, QStringLiteral("/first-run/gone.mp4"),
+                                                       "gone.mp4 is missing from the bundle")
+                  .isEmpty());
     }
-    const auto film = log.matching("first-run-loop.mp4 is missing from the bundle; the first run holds the still");
-    const auto still = log.matching(
-        "FirstRunFilm is missing from the asset catalog; the first run draws a plain pitch room");
-    QCOMPARE(film.size(), size_t(1));
-    QCOMPARE(still.size(), size_t(1));
-    QVERIFY(film[0].starts_with("pelkDrive[first-run] error: "));
-    QVERIFY(still[0].starts_with("pelkDrive[first-run] error: "));
+    const auto said = log.matching("gone.mp4 is missing from the bundle");
+    QCOMPARE(said.size(), size_t(1));
+    QVERIFY(said[0].starts_with("pelkDrive[first-run] error: "));
   }
 
   void noPlayerIsMadeWhileMotionIsOff_data() {
@@ -112,10 +113,9 @@ class FirstRunFilmTest : public QObject {
     }
   }
 
-  void theClipPlaysAfterTheFirstFrameOnABusyMachine() {
-    const QString clip = dir_.filePath(QStringLiteral("loop.mov"));
-    std::string why;
-    QVERIFY2(makeClip(clip, why), why.c_str());
+  void theRoomsFilmPlaysAfterTheFirstFrameOnABusyMachine() {
+    const QUrl clip = pelk::app::views::firstrun::firstRunLoopUrl();
+    QVERIFY(!clip.isEmpty());
 
     // Two cores, both kept busy, as a loaded test machine is.
     cpu_set_t before;
@@ -142,7 +142,7 @@ class FirstRunFilmTest : public QObject {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setInitialProperties({{QStringLiteral("loopUrl"), QUrl::fromLocalFile(clip)}});
+    view.setInitialProperties({{QStringLiteral("loopUrl"), clip}});
     view.setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/FirstRun/FRFilm.qml")));
     QVERIFY2(view.rootObject(), qPrintable(view.errors().isEmpty() ? QString() : view.errors().first().toString()));
     auto* player = view.rootObject()->findChild<QMediaPlayer*>();

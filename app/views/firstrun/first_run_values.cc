@@ -17,18 +17,6 @@ account::OrgKind kindOf(int kind) { return kind == 2 ? account::OrgKind::busines
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// A resource of the application, or an empty address (said once in the log) when it is missing.
-QUrl resourceOnce(std::once_flag& once, QUrl& found, const QString& path, const char* missing) {
-  std::call_once(once, [&] {
-    if (QFile::exists(QStringLiteral(":") + path)) {
-      found = QUrl(QStringLiteral("qrc:") + path);
-    } else {
-      desktop::appLogger("first-run").error("%{public}s", missing);
-    }
-  });
-  return found;
-}
-
 }  // namespace
 
 FRRail railFor(const QStringList& steps, const QString& at) {
@@ -75,6 +63,17 @@ QString codeLabel(const QString& code) {
     parts.append(QString::fromUcs4(&ch, 1));
   }
   return parts.join(QLatin1Char(' '));
+}
+
+QUrl resourceOnce(std::once_flag& once, QUrl& found, const QString& path, const char* missing) {
+  std::call_once(once, [&] {
+    if (QFile::exists(QStringLiteral(":") + path)) {
+      found = QUrl(QStringLiteral("qrc:") + path);
+    } else {
+      desktop::appLogger("first-run").error("%{public}s", missing);
+    }
+  });
+  return found;
 }
 
 QUrl firstRunLoopUrl() {

@@ -14,6 +14,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <mutex>
+
 namespace pelk::app::views::firstrun {
 
 // The rail of steps as drawn: `current` is the position of the marked step (the number of steps
@@ -47,6 +49,9 @@ QString codeLabel(const QString& code);
 // The room's film and still in the application's resources; empty when missing.
 QUrl firstRunLoopUrl();
 QUrl firstRunFilmStill();
+// The lookup both make, once per `once`: the resource at `path` (":"-less, such as
+// "/first-run/FirstRunFilm.png") as a qrc URL, or empty after logging `missing` under "first-run".
+QUrl resourceOnce(std::once_flag& once, QUrl& found, const QString& path, const char* missing);
 
 class FirstRunValues : public QObject {
   Q_OBJECT

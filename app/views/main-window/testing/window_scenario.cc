@@ -673,6 +673,8 @@ void theFirstRun(PersonDesktop& desk) {
   const std::string code = codeAtGateway(desk, device);
   desk.needShown(tree, !code.empty() && spinFor([&] { return shownCode(tree) == code; }),
                  "the waiting card shows the code the gateway's approvals page shows: " + code);
+  // The room behind the cards: the film playing under its vignette.
+  desk.picture(g_places.work + "/pictures", "first-run-waiting");
 
   desk.gateway().approve_device(device, "org-acme");
   desk.needShown(tree, spinFor([&] { return named("You're in."); }), "approved, the window says You're in.");
