@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
   // A tray application: the tray icon lives in Qt Widgets, though no widget is ever drawn.
   QApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("pelkDrive"));
+  // What the desktop calls the program: the window group's leader, which taskbars name a program
+  // by, takes this name (by default the file's), and a window's title that does not end in it gets
+  // it after a dash ("Search — PELK DRIVE").
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("PELK DRIVE"));
   pelk::desktop::useProgramLanguage();
   // Closing its last window does not end it.
   QGuiApplication::setQuitOnLastWindowClosed(false);

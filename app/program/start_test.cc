@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 
 #include "app/design/render/xvfb.h"
 #include "app/spine/links/testing/installed_program.h"
@@ -72,7 +73,9 @@ class StartTest : public QObject {
 
   // Starts pelkDrive, asks it to quit once it is up, and gives what it wrote on stderr. With
   // `again`, a second start without links comes first: it reaches the running one and ends with 0.
-  QByteArray runAndQuit(const QString& program, const QProcessEnvironment& env, bool again = false) {
+  // `whileRunning` is called once it is up (after the second start), before it is asked to quit.
+  QByteArray runAndQuit(const QString& program, const QProcessEnvironment& env, bool again = false,
+                        const std::function<void()>& whileRunning = {}) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, QStringList{});
@@ -91,6 +94,7 @@ class StartTest : public QObject {
         return "the second start exited badly: " + second.readAllStandardError();
       if (p.state() != QProcess::Running) return "did not keep running after the second start";
     }
+    if (whileRunning) whileRunning();
     ::kill(pid_t(p.processId()), SIGTERM);
     if (!p.waitForFinished(60000)) {
       p.kill();
@@ -201,9 +205,27 @@ class StartTest : public QObject {
       env.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(preload));
     // A bare X server has no tray, so the main window stands in for it and draws on GL; a second
     // start reaches it and leaves it running.
-    const QByteArray err = runAndQuit(t.program, env, true);
+    // Every window the program puts on the server, the group leader a taskbar names the program by
+    // among them, says PELK DRIVE: none is called by the program's file name.
+    QString windows;
+    const auto readWindows = [&] {
+      QProcess tree;
+      QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
+      x.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server->display()));
+      tree.setProcessEnvironment(x);
+      for (int i = 0; i < 600; ++i) {
+        tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        tree.waitForFinished(30000);
+        windows = QString::fromUtf8(tree.readAllStandardOutput());
+        if (windows.contains(QStringLiteral("\"PELK DRIVE\": (\"pelkDrive\""))) return;
+        QThread::msleep(100);
+      }
+    };
+    const QByteArray err = runAndQuit(t.program, env, true, readWindows);
     verifyCleanStart(err);
     QVERIFY2(err.contains("no tray on this desktop; the main window stands in for it"), err.constData());
+    QVERIFY2(windows.contains(QStringLiteral("\"PELK DRIVE\": (\"pelkDrive\"")), qPrintable(windows));
+    QVERIFY2(!windows.contains(QStringLiteral("\"pelkDrive\":")), qPrintable(windows));
   }
 };
 
