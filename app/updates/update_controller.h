@@ -129,6 +129,9 @@ class UpdateController : public QObject {
   void checkIfDue(const std::string& reason);
 
   const std::string& status() const { return status_; }
+  // Whether a check can reach a feed at all: false for a copy with no feed set, whose check could
+  // only say that the updates are off, so nothing offers one.
+  bool canCheckForUpdates() const { return services_.source != nullptr; }
   const std::vector<std::string>& stageLines() const { return stage_lines_; }
   bool preparing() const { return preparing_; }
   bool updateWaiting() const { return update_waiting_; }

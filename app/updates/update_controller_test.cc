@@ -228,6 +228,8 @@ TEST_F(UpdateControllerTest, StartingWithoutAFeedSaysUpdatesAreOffWithoutAnError
   auto off = make(false);
   off->start();
   EXPECT_EQ(off->status(), "Updates are off: no update feed is set for this copy");
+  // Nothing is to offer the person a check: it could only say the same again.
+  EXPECT_FALSE(off->canCheckForUpdates());
   EXPECT_EQ(lines.matching("pelkDrive[update]"),
             (std::vector<std::string>{
                 "pelkDrive[update] default: the updater did not start: no update feed is set for this copy",

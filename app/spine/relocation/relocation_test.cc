@@ -385,6 +385,40 @@ TEST(Relocation, TheInstallWritesTheCopysGateway) {
   }
 }
 
+// The install writes the feed the copy's updater asks the same way: from the build's setting or the
+// install's environment, and an empty address leaves the copy with no feed (and no file an earlier
+// install left).
+TEST(Relocation, TheInstallWritesTheCopysUpdateFeed) {
+  pelk::testing::TempDir dir{"feeds"};
+  const std::string copy = dir.join("copy");
+  const std::string named = copy + "/share/pelkDrive/update-url";
+  struct Case {
+    const char* what;
+    std::string built;
+    std::optional<std::string> environment;
+    std::optional<std::string> file;  // the file the copy is left with
+  } cases[] = {
+      {"the build's", "https://updates.example.test/feed.json", std::nullopt, "https://updates.example.test/feed.json\n"},
+      {"the install's environment, trimmed", "https://updates.example.test/feed.json", " http://127.0.0.1:4567/feed.json \n",
+       "http://127.0.0.1:4567/feed.json\n"},
+      {"none over an earlier install's", "", std::nullopt, std::nullopt},
+      {"none from the environment", "https://updates.example.test/feed.json", "  ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    // Each install lands over the one before, as a copy installed again does.
+    dir.write("copy/share/pelkDrive/update-url", "https://old.example.test/feed.json\n");
+    std::vector<std::string> args;
+    if (c.environment) args.push_back("PELK_UPDATE_URL=" + *c.environment);
+    else args.insert(args.end(), {"-u", "PELK_UPDATE_URL"});
+    args.insert(args.end(), {PELK_CMAKE_COMMAND, "-DCMAKE_INSTALL_PREFIX=" + copy,
+                             "-DPELK_BUILT_UPDATE_URL=" + c.built, "-P", PELK_UPDATE_URL_SCRIPT});
+    auto ran = desktop::runProcess("/usr/bin/env", args);
+    ASSERT_EQ(ran.status, 0) << ran.text;
+    auto file = platform::read_file(named);
+    EXPECT_EQ(file.ok() ? std::optional<std::string>(*file) : std::nullopt, c.file) << c.what;
+  }
+}
+
 // An installed copy's start registers it only when the person's entry is not its own or another
 // program handles the links.
 TEST(Relocation, AStartRegistersTheCopyUnlessItIsTheLinksHandler) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 
 #include "app/updates/updater/testing/loopback_feed.h"
+#include "app/updates/updater/testing/next_build_feed.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::app::updates {
@@ -69,6 +72,61 @@ TEST_F(UpdaterTest, ANewerBuildIsFoundFetchedCheckedAndStaged) {
   EXPECT_EQ(platform::read_file(*staged + "/bin/pelkDrive").value_or(""), "#!/bin/sh\necho build 2\n");
   // The download itself is gone; only the staged copy is left beside the installed one.
   EXPECT_EQ(namesIn(dir.join("opt")).count(".pelkDrive.staged.download"), 0u);
+}
+
+// The feed a copy tried on this machine is shown: the installed copy itself, signed as the next
+// build, is what the updater finds, fetches and stages, and the installed copy is left as it was.
+TEST_F(UpdaterTest, ACopyOfferedAsItsOwnNextBuildIsStagedAsThatBuild) {
+  const std::string installed = dir.join("opt/pelkDrive");
+  ASSERT_TRUE(testing::signedCopy(installed, testKey(), "1", "1.4"));
+  ASSERT_TRUE(platform::replace_file(installed + "/share/pelkDrive/update-url", feed.url("/feed.json") + "\n", 0644).ok());
+  ASSERT_TRUE(spine::signCopy(installed, testKey(), "1", "1.4").ok());
+  const auto before = namesIn(dir.path());
+  auto offered = testing::offerCopyAsNextBuild(feed, installed, testKey(), "2", "1.5", dir.path(), "<p>Next.</p>");
+  ASSERT_TRUE(offered.ok()) << offered.error();
+  // The signed copy it packed was made aside and is gone again.
+  EXPECT_EQ(namesIn(dir.path()), before);
+
+  auto item = updater().check(1);
+  ASSERT_TRUE(item.ok()) << item.error().description;
+  EXPECT_EQ(item->version, "1.5");
+  EXPECT_EQ(item->notes, "<p>Next.</p>");
+  auto staged = updater().stage(*item, 1, staging());
+  ASSERT_TRUE(staged.ok()) << staged.error().description;
+  EXPECT_EQ(spine::signatureProblem(*staged, PELK_COPY_TEST_KEY), std::nullopt);
+  auto manifest = spine::BundleManifest::read(platform::read_file(*staged + "/" + spine::kManifestName).value_or(""));
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->build, "2");
+  // The next build names the same feed, so once it is in place the copy still asks it.
+  for (const char* file : {"bin/pelkDrive", "share/pelkDrive/update-url"}) {
+    EXPECT_EQ(platform::read_file(*staged + "/" + file).value_or("staged"),
+              platform::read_file(installed + "/" + file).value_or("installed")) << file;
+  }
+  EXPECT_EQ(spine::signatureProblem(installed, PELK_COPY_TEST_KEY), std::nullopt);
+  manifest = spine::BundleManifest::read(platform::read_file(installed + "/" + spine::kManifestName).value_or(""));
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->build, "1");
+}
+
+// A copy that cannot be offered says why, and the feed offers nothing.
+TEST_F(UpdaterTest, ACopyThatCannotBeOfferedSaysWhy) {
+  ASSERT_TRUE(testing::signedCopy(dir.join("with-a-fifo"), testKey(), "1", "1.4"));
+  ASSERT_EQ(::mkfifo(dir.join("with-a-fifo/bin/pipe").c_str(), 0600), 0);
+  const struct {
+    std::string copy;
+    std::string starts;  // how the sentence starts
+  } cases[] = {
+      {dir.join("none"), dir.join("none") + " is not a copy's folder"},
+      {dir.join("with-a-fifo"), "the copy could not be copied to " + dir.path() + "/next-build-"},
+  };
+  const auto before = namesIn(dir.path());
+  for (const auto& c : cases) {
+    auto offered = testing::offerCopyAsNextBuild(feed, c.copy, testKey(), "2", "1.5", dir.path(), "<p>Next.</p>");
+    ASSERT_FALSE(offered.ok()) << c.copy;
+    EXPECT_EQ(offered.error().rfind(c.starts, 0), 0u) << offered.error();
+    EXPECT_FALSE(updater().check(1).ok()) << c.copy;
+    EXPECT_EQ(namesIn(dir.path()), before) << "nothing is left aside for " << c.copy;
+  }
 }
 
 TEST_F(UpdaterTest, FeedRefusalsCarryTheirCodeAndSentence) {

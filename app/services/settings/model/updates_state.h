@@ -30,9 +30,10 @@ struct UpdatesState {
     std::string sentence;
     bool operator==(const Failed&) const = default;
   };
-  // The updater's current status line.
+  // The updater's current status line; `checkable` is false where no check can reach a feed.
   struct Says {
     std::string line;
+    bool checkable = true;
     bool operator==(const Says&) const = default;
   };
   struct Checking {

@@ -111,7 +111,8 @@ inline std::string feedJson(const std::string& version, const std::string& build
 
 class LoopbackFeed {
  public:
-  LoopbackFeed() {
+  // On `port` of 127.0.0.1, or on any free one for 0.
+  explicit LoopbackFeed(int port = 0) {
     server_.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       ++asked_[req.path];
@@ -122,7 +123,7 @@ class LoopbackFeed {
       }
       res.set_content(it->second, "application/octet-stream");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1") : server_.bind_to_port("127.0.0.1", port) ? port : -1;
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // Bound and listening already; waiting for the loop keeps a stop from racing its start.
     for (int i = 0; i < 5000 && !server_.is_running(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -132,6 +133,8 @@ class LoopbackFeed {
     thread_.join();
   }
 
+  // False when the port asked for could not be bound.
+  bool bound() const { return port_ > 0; }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   void serve(const std::string& path, std::string bytes) {
     std::lock_guard lock(mutex_);

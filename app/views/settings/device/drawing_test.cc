@@ -19,7 +19,7 @@ class DevicePagesDrawingTest : public QObject {
     QTest::newRow("general") << QStringLiteral("general_pages.qml") << QStringLiteral("2208x1100");
     QTest::newRow("general, nothing to open") << QStringLiteral("general_no_settings.qml") << QStringLiteral("720x1100");
     QTest::newRow("storage") << QStringLiteral("storage_pages.qml") << QStringLiteral("2208x1200");
-    QTest::newRow("updates") << QStringLiteral("updates_pages.qml") << QStringLiteral("720x800");
+    QTest::newRow("updates") << QStringLiteral("updates_pages.qml") << QStringLiteral("720x1200");
     QTest::newRow("account") << QStringLiteral("account_pages.qml") << QStringLiteral("1488x2500");
   }
   void thePagesDraw() {

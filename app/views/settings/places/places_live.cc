@@ -225,6 +225,7 @@ SnapshotInputs PlacesLive::snapshotInputs() const {
   if (models_.updates) {
     in.updates.preparing = models_.updates->preparing();
     in.updates.status = models_.updates->status();
+    in.updates.canCheck = models_.updates->canCheckForUpdates();
   }
   if (models_.offer) {
     if (models_.offer->offer()) in.updates.offerVersion = models_.offer->offer()->version;

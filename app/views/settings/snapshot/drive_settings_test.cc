@@ -352,6 +352,9 @@ TEST(UpdatesStateBuilder, FirstMatchWins) {
       {"an offer", {false, "Downloading", "2.0", false}, {UpdatesState::Ready{"2.0"}}},
       {"a status line", {false, "No update checked for yet", std::nullopt, true},
        {UpdatesState::Says{"No update checked for yet"}}},
+      {"the status line of a copy with no feed",
+       {false, "Updates are off: no update feed is set for this copy", std::nullopt, false, false},
+       {UpdatesState::Says{"Updates are off: no update feed is set for this copy", false}}},
       {"nothing at all", {false, "", std::nullopt, false}, {UpdatesState::UpToDate{"1.4.2", std::nullopt}}},
   };
   for (const auto& c : cases) {

@@ -220,7 +220,7 @@ UpdatesState updatesState(const SnapshotInputs& in) {
     if (u.blocked) return {UpdatesState::WaitingForSave{*u.offerVersion}};
     return {UpdatesState::Ready{*u.offerVersion}};
   }
-  if (!u.status.empty()) return {UpdatesState::Says{u.status}};
+  if (!u.status.empty()) return {UpdatesState::Says{u.status, u.canCheck}};
   return {UpdatesState::UpToDate{in.appVersion, std::nullopt}};
 }
 

@@ -73,6 +73,7 @@ struct SnapshotInputs {
     std::string status;
     std::optional<std::string> offerVersion;  // the offer's version; none without an offer
     bool blocked = false;                     // the offer model's blockers list is not empty
+    bool canCheck = true;                     // false: the copy has no feed, so a check cannot work
     bool operator==(const Updates&) const = default;
   };
 

@@ -68,6 +68,9 @@ TEST(UpdatesRow, OneRowPerStateAndOfflineOverEverything) {
         C::none}},
       {{UpdatesState::Failed{"The download broke off."}}, true, {"The download broke off.", "", C::tryAgain}},
       {{UpdatesState::Says{"Checking..."}}, true, {"Checking...", "", C::checkNow}},
+      // A copy with no feed: a check could only say the same again, so none is offered.
+      {{UpdatesState::Says{"Updates are off: no update feed is set for this copy", false}}, true,
+       {"Updates are off: no update feed is set for this copy", "", C::none}},
       {{UpdatesState::Checking{}}, true, {"Checking\u2026", "", C::spinner}},
   };
   for (const auto& c : cases) EXPECT_EQ(UpdatesRow::of(c.state, c.online, now), c.row) << c.row.title;

@@ -35,7 +35,8 @@ UpdatesRow UpdatesRow::of(const UpdatesState& state, bool online, std::chrono::s
                 C::none};
           },
           [](const UpdatesState::Failed& s) { return UpdatesRow{s.sentence, "", C::tryAgain}; },
-          [](const UpdatesState::Says& s) { return UpdatesRow{s.line, "", C::checkNow}; },
+          // A copy with no feed says its updates are off and offers no check, which could only fail.
+          [](const UpdatesState::Says& s) { return UpdatesRow{s.line, "", s.checkable ? C::checkNow : C::none}; },
           [](const UpdatesState::Checking&) { return UpdatesRow{"Checking\u2026", "", C::spinner}; },
       },
       state.value);

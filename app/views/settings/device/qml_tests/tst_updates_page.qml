@@ -6,7 +6,8 @@ import Pelk.DeviceSettings
 import Pelk.DeviceSettingsScenes
 
 // The Updates page over its scene: its header and one card 16 apart, the one row of each state
-// with its control, offline over an update that is ready, and every button starting the check.
+// with its control, offline over an update that is ready, a copy with no feed offering no check,
+// and every button starting the check.
 Item {
     id: root
     width: 900
@@ -31,6 +32,10 @@ Item {
                 { tag: "upToDate", scene: "updatesUpToDate", button: "Check for updates",
                   title: "PELK DRIVE 1.4.0 is up to date" },
                 { tag: "checking", scene: "updatesChecking", button: "", title: "Checking\u2026" },
+                { tag: "says", scene: "updatesSays", button: "Check for updates", title: "Ready. Last checked: never" },
+                // No feed is set for the copy: nothing offers a check that could only fail.
+                { tag: "noFeed", scene: "updatesNoFeed", button: "",
+                  title: "Updates are off: no update feed is set for this copy" },
             ]
         }
         function test_eachStateItsRow(data) {

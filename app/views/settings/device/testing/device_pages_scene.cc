@@ -123,6 +123,10 @@ SettingsData DevicePagesScene::dataOf(const QString& scene) {
     if (scene == QLatin1String("updatesReady") || scene == QLatin1String("updatesOffline"))
       data.updates.value = UpdatesState::Ready{"1.5.0"};
     if (scene == QLatin1String("updatesChecking")) data.updates.value = UpdatesState::Checking{};
+    // The updater's own line: a copy with its feed set, and one with none.
+    if (scene == QLatin1String("updatesSays")) data.updates.value = UpdatesState::Says{"Ready. Last checked: never"};
+    if (scene == QLatin1String("updatesNoFeed"))
+      data.updates.value = UpdatesState::Says{"Updates are off: no update feed is set for this copy", false};
     if (scene == QLatin1String("updatesOffline")) data.context.online = false;
   } else if (scene.startsWith(QLatin1String("account")) || scene == QLatin1String("signedOut")) {
     account(data);

@@ -4,7 +4,8 @@
 // action answers. The appearance is stored in defaults of a folder of its own.
 //
 // Scenes: "general", "generalLoading", "generalOff"; "storage", "storageAway", "storageManyDrives",
-// "storageOneStop"; "updatesUpToDate", "updatesReady", "updatesChecking", "updatesOffline";
+// "storageOneStop"; "updatesUpToDate", "updatesReady", "updatesChecking", "updatesOffline",
+// "updatesSays" (the updater's line), "updatesNoFeed" (a copy with no feed set);
 // "account", "accountUploading", "accountLoading", "accountNoDevices", "accountOffline",
 // "accountError", "signedOut".
 //

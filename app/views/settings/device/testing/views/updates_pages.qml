@@ -4,10 +4,11 @@ import Pelk.DeviceSettings
 import Pelk.DeviceSettingsScenes
 
 // The Updates page for people to look at, one state under another: up to date and checked
-// yesterday, an update ready, checking, and offline. Draw at 720x800.
+// yesterday, an update ready, checking, offline, the updater's line on a copy with a feed and on
+// one with none. Draw at 720x1200.
 Rectangle {
     width: 720
-    height: 800
+    height: 1200
     color: Environment.palette.bg
 
     component Page: UpdatesSettingsPage {
@@ -22,5 +23,7 @@ Rectangle {
         Page { sceneName: "updatesReady" }
         Page { sceneName: "updatesChecking" }
         Page { sceneName: "updatesOffline" }
+        Page { sceneName: "updatesSays" }
+        Page { sceneName: "updatesNoFeed" }
     }
 }
