@@ -10,8 +10,10 @@ import Pelk.Design
 T.Button {
     id: glyph
     // Qt Quick lists a Press action on a button for assistive tools but does nothing when one runs
-    // it: a screen reader's press is a click here.
+    // it: a screen reader's press is a click here. The button answers tools itself
+    // (AccessibleKeys), so one drawn disabled is disabled for them too and offers no press.
     Accessible.onPressAction: if (glyph.enabled) glyph.clicked()
+    readonly property bool answersToolsItself: true
     // An optional colour: undefined means the style's own ink.
     property var tint: undefined
     property bool filled: false
@@ -59,7 +61,10 @@ T.Button {
         item.layer.enabled = Qt.binding(function() { return glyph.brightness !== 0 })
     }
     onContentItemChanged: brighten(contentItem)
-    Component.onCompleted: brighten(contentItem)
+    Component.onCompleted: {
+        brighten(contentItem)
+        AccessibleKeys.take(glyph)
+    }
 
     background: Item {
         layer.enabled: glyph.brightness !== 0

@@ -10,8 +10,12 @@ import Pelk.Design
 T.Button {
     id: row
     // Qt Quick lists a Press action on a button for assistive tools but does nothing when one runs
-    // it: a screen reader's press is a click here.
+    // it: a screen reader's press is a click here. The row answers tools itself (AccessibleKeys),
+    // so one drawn disabled (a refused choice, say) is disabled for them too and offers no press,
+    // and the texts it holds are still read as its parts.
     Accessible.onPressAction: if (row.enabled) row.clicked()
+    readonly property bool answersToolsItself: true
+    readonly property bool toolsReadItsParts: true
     property real radius: Tokens.metrics.rControl
     property bool selected: false
     property color rest: "transparent"
@@ -62,7 +66,10 @@ T.Button {
         item.layer.enabled = Qt.binding(function() { return row.brightness !== 0 })
     }
     onContentItemChanged: dress(contentItem)
-    Component.onCompleted: dress(contentItem)
+    Component.onCompleted: {
+        dress(contentItem)
+        AccessibleKeys.take(row)
+    }
 
     PointerCursor { active: row.enabled }
 

@@ -8,9 +8,11 @@
 namespace pelk::design {
 namespace {
 
-// Declared by KeyButton and the settings' danger key, so a key is known as one from its
-// construction on: Qt Quick may ask for its interface before the key completes.
+// Declared by KeyButton, GlyphButton, RowButton and the settings' danger key, so a key is known as
+// one from its construction on: Qt Quick may ask for its interface before the key completes.
 constexpr const char* kMark = "answersToolsItself";
+// Declared besides by RowButton: a row's texts are parts tools read, where a key is one control.
+constexpr const char* kPartsMark = "toolsReadItsParts";
 constexpr const char* kTaken = "_pelkAccessibleKeyTaken";
 
 // The key's Accessible attached object (its role, name, description, states and the press
@@ -21,9 +23,24 @@ QObject* attachedOf(QObject* key) {
   return nullptr;
 }
 
+// The items below `item` that tools know, as Qt Quick lists an item's children: each known item,
+// and below an unknown or ignored one the known items it holds.
+void knownBelow(QQuickItem* item, QList<QAccessibleInterface*>& found) {
+  for (QQuickItem* child : item->childItems()) {
+    QObject* a = attachedOf(child);
+    const bool ignored = a && a->property("ignored").toBool();
+    QAccessibleInterface* known = ignored ? nullptr : QAccessible::queryAccessibleInterface(child);
+    if (known)
+      found.append(known);
+    else
+      knownBelow(child, found);
+  }
+}
+
 class KeyAccessible final : public QAccessibleObject, public QAccessibleActionInterface {
  public:
-  explicit KeyAccessible(QQuickItem* key) : QAccessibleObject(key) {}
+  explicit KeyAccessible(QQuickItem* key)
+      : QAccessibleObject(key), hasParts_(key->metaObject()->indexOfProperty(kPartsMark) >= 0) {}
 
   QQuickItem* key() const { return static_cast<QQuickItem*>(object()); }
 
@@ -37,11 +54,25 @@ class KeyAccessible final : public QAccessibleObject, public QAccessibleActionIn
       if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(p)) return known;
     return w ? QAccessible::queryAccessibleInterface(w) : nullptr;
   }
-  // A key is one control: its label and symbol are not parts of their own.
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  // A key is one control: its label and symbol are not parts of their own. A row's texts (a
+  // file's name and its "Uploading" line, say) are, and each names the row as its parent.
+  QList<QAccessibleInterface*> parts() const {
+    QList<QAccessibleInterface*> found;
+    if (hasParts_) knownBelow(key(), found);
+    return found;
+  }
+  QAccessibleInterface* child(int index) const override { return parts().value(index, nullptr); }
+  int childCount() const override { return int(parts().size()); }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return int(parts().indexOf(const_cast<QAccessibleInterface*>(child)));
+  }
+  // The topmost part under the point (screen pixels), as drawn: later siblings lie above.
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QList<QAccessibleInterface*> found = parts();
+    for (auto at = found.crbegin(); at != found.crend(); ++at)
+      if (!(*at)->state().invisible && (*at)->rect().contains(x, y)) return *at;
+    return nullptr;
+  }
   QAccessibleInterface* focusChild() const override { return nullptr; }
 
   QString text(QAccessible::Text t) const override {
@@ -108,6 +139,9 @@ class KeyAccessible final : public QAccessibleObject, public QAccessibleActionIn
     }
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  const bool hasParts_;
 };
 
 QAccessibleInterface* keyFactory(const QString&, QObject* object) {

@@ -18,8 +18,10 @@ class AccessibilityProbe : public QObject {
   // Names itself `accessibility` in the root context of `engine`.
   void watch(QQmlEngine* engine);
 
-  // {known, role, name, description, disabled, focusable, selected, actions}: `known` false when
-  // the item has no interface.
+  // {known, role, name, description, disabled, focusable, selected, actions, parts, partsLeadBack}:
+  // `known` false when the item has no interface. `parts` are the names of what tools find below
+  // it, its children and theirs, depth first; `partsLeadBack` whether each names as its parent the
+  // one it was found under.
   Q_INVOKABLE QVariantMap read(QObject* item) const;
   // Runs the item's Press action; false when it offers none.
   Q_INVOKABLE bool press(QObject* item) const;

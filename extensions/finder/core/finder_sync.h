@@ -73,7 +73,8 @@ class FinderSync {
     // Runs the work on the work queue after the delay.
     std::function<void(Seconds delay, std::function<void()> work)> later;
     // The size of the file at a local path as the mounted share shows it; none when it cannot be
-    // read. An item handed as an "smb://" address is asked under the drive's local top.
+    // read. An item handed as an "smb://" address is asked under the drive's local top. The path is
+    // composed, whatever form the share shows its names in (localFileSize finds them).
     std::function<std::optional<uint64_t>(const std::string& path)> localSize;
     // A client of the daemon socket at that path with those send and receive limits.
     std::function<std::shared_ptr<const app::DaemonRequesting>(const std::string& socketPath, Seconds limit)> client;

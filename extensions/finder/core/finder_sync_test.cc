@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "extensions/finder/core/local_size.h"
 #include "extensions/finder/core/work_queue.h"
 #include "extensions/finder/testing/scripted_drive.h"
+#include "platform/unicode.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::finder {
 namespace {
@@ -30,6 +33,7 @@ struct Rig {
   std::vector<std::pair<std::string, std::string>> set;  // (path, identifier) in the order set
   std::vector<std::pair<Seconds, std::function<void()>>> later;
   std::map<std::string, uint64_t> sizes;  // what the share shows of a file
+  bool onDisk = false;                     // sizes read from the files themselves instead
   std::vector<std::string> errors, lines;
   std::vector<std::string> remembered;
   std::vector<std::string> sockets;
@@ -38,6 +42,7 @@ struct Rig {
       [this](const std::string& id, const std::string& path) { set.emplace_back(path, id); },
       [this](Seconds delay, std::function<void()> work) { later.emplace_back(now + delay, std::move(work)); },
       [this](const std::string& path) -> std::optional<uint64_t> {
+        if (onDisk) return localFileSize(path);
         auto at = sizes.find(path);
         return at == sizes.end() ? std::nullopt : std::optional<uint64_t>(at->second);
       },
@@ -129,6 +134,22 @@ TEST(FinderSync, ASaveStillLandingIsUploadingFromItsFirstByte) {
     rig.sync.badgeRequest(top + "/save.mov");
     EXPECT_EQ(rig.lastSet(top + "/save.mov"), "uploading-0") << top;
     EXPECT_TRUE(rig.sync.pending().empty()) << top;
+  }
+}
+
+TEST(FinderSync, ASaveWhoseNameWasSavedDecomposedIsUploadingFromItsFirstByte) {
+  // The file manager hands the name as the share spells it; the extension holds it composed.
+  const std::vector<std::string> names = {"Caf\xC3\xA9.mov", "Cafe\xCC\x81.mov", "R\xC3\xA9sume\xCC\x81.mov"};
+  for (const std::string& name : names) {
+    pelk::testing::TempDir share("finder-share");
+    share.write(name, std::string(4096, 'x'));
+    Rig rig;
+    rig.onDisk = true;
+    rig.sync.applyMounts({{share.path(), {}, "drive-jkmnpqrs.sock", false}}, "/run/group");
+    rig.drive.put(0, {2, name, false, 0, 0});
+    rig.sync.badgeRequest(share.join(name));
+    EXPECT_EQ(rig.lastSet(platform::to_nfc(share.join(name))), "uploading-0") << name;
+    EXPECT_TRUE(rig.sync.pending().empty()) << name;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "app/views/palette/model/recent_place.h"
 #include "daemon/service/serve/peer/trust_choice.h"
 #include "extensions/finder/program/confirmation_listener.h"
+#include "extensions/finder/core/local_size.h"
 #include "extensions/finder/program/finder_host.h"
 #include "extensions/finder/program/installed_app.h"
 #include "extensions/finder/program/notice_poster.h"
@@ -53,11 +54,7 @@ int main(int argc, char** argv) {
   in.mountRoot = mountRoot;
   in.socketFolder = places.shared().group();
   in.mountinfo = "/proc/self/mountinfo";
-  in.localSize = [](const std::string& path) -> std::optional<uint64_t> {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return static_cast<uint64_t>(st.st_size);
-  };
+  in.localSize = finder::localFileSize;
   in.client = [](const std::string& socket, finder::Seconds limit) -> std::shared_ptr<const app::DaemonRequesting> {
     return std::make_shared<app::DaemonClient>(socket, limit);
   };

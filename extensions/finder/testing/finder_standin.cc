@@ -16,6 +16,7 @@
 
 #include "daemon/service/serve/wire/put.h"
 #include "daemon/service/serve/wire/records.h"
+#include "extensions/finder/core/local_size.h"
 #include "extensions/finder/program/finder_host.h"
 #include "platform/clock.h"
 #include "platform/desktop/mounted_shares.h"
@@ -80,11 +81,7 @@ int main(int argc, char** argv) {
   };
   in.mountRoot = std::string(root).substr(0, std::string(root).rfind('/'));
   in.socketFolder = "/standin";
-  in.localSize = [](const std::string& path) -> std::optional<uint64_t> {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return static_cast<uint64_t>(st.st_size);
-  };
+  in.localSize = finder::localFileSize;
   in.client = [drive](const std::string&, finder::Seconds) { return drive; };
   in.freeing = [](const std::string&) { return std::optional<app::Freeing>(); };
   in.log = [](bool error, const std::string& line) {

@@ -6,10 +6,11 @@ import Pelk.Share
 import Pelk.Team
 
 // The keys as assistive tools read them (`accessibility`, through each one's accessible interface):
-// one drawn disabled (a plain key, the danger key, the Plan tab's "Transfer…" while it is not
-// offered) is disabled for them, offers no action, and a tool's press of it is refused and runs
-// nothing; an enabled one, a row button and a choice rail's segments among them, keeps its role
-// and name and its Press does what a click does.
+// one drawn disabled (a plain key, a glyph button, a row button, the danger key, a choice the rail
+// refuses, the Plan tab's "Transfer…" while it is not offered) is disabled for them, offers no
+// action, and a tool's press of it is refused and runs nothing; an enabled one keeps its role and
+// name and its Press does what a click does. A row's texts are read as its parts, enabled or not,
+// each naming the row as its parent; a key's label and a glyph are not parts of their own.
 TestCase {
     id: test
     name: "ToolsReadDisabled"
@@ -19,7 +20,20 @@ TestCase {
     when: windowShown
 
     Component { id: keyOf; KeyButton { text: "Sign in" } }
-    Component { id: rowOf; RowButton { width: 200; height: 40; Accessible.name: "Open the drive" } }
+    Component {
+        id: rowOf
+        RowButton {
+            width: 200
+            height: 40
+            Accessible.name: "Open the drive"
+            // Texts as the views mark those tools read: the line below a plain item is found too.
+            contentItem: Column {
+                Text { text: "Work"; Accessible.role: Accessible.StaticText; Accessible.name: text }
+                Item { Text { text: "Uploading"; Accessible.role: Accessible.StaticText; Accessible.name: text } }
+            }
+        }
+    }
+    Component { id: glyphOf; GlyphButton { Accessible.name: "Close"; contentItem: Text { text: "\u00d7" } } }
     Component { id: dangerOf; DangerKeyButton { text: "Retire this drive\u2026" } }
     Component {
         id: railOf
@@ -81,11 +95,17 @@ TestCase {
         return [
             { tag: "key", maker: keyOf, enabled: true, name: "Sign in" },
             { tag: "disabled key", maker: keyOf, enabled: false, name: "Sign in" },
-            { tag: "row button", maker: rowOf, enabled: true, name: "Open the drive" },
+            { tag: "row button", maker: rowOf, enabled: true, name: "Open the drive", parts: ["Work", "Uploading"] },
+            { tag: "disabled row button", maker: rowOf, enabled: false, name: "Open the drive",
+              parts: ["Work", "Uploading"] },
+            { tag: "glyph button", maker: glyphOf, enabled: true, name: "Close" },
+            { tag: "disabled glyph button", maker: glyphOf, enabled: false, name: "Close" },
             { tag: "danger key", maker: dangerOf, enabled: true, name: "Retire this drive\u2026" },
             { tag: "disabled danger key", maker: dangerOf, enabled: false, name: "Retire this drive\u2026" },
             { tag: "picked segment", segment: 0, enabled: true, name: "Member", selected: true },
             { tag: "allowed segment", segment: 1, enabled: true, name: "Admin" },
+            { tag: "refused segment", segment: 2, enabled: false, name: "Guest",
+              description: "Only the Owner invites Guests" },
             { tag: "Transfer offered", plan: offered, enabled: true, name: "Transfer\u2026" },
             { tag: "Transfer while offline", enabled: false, name: "Transfer\u2026",
               plan: { hasAdmins: true, transferEnabled: false, transferSoon: false } },
@@ -105,6 +125,8 @@ TestCase {
         compare(read.description, data.description || "")
         compare(read.selected, !!data.selected)
         compare(read.disabled, !data.enabled)
+        compare(read.parts, data.parts || [])
+        verify(read.partsLeadBack)
         if (data.enabled) {
             verify(read.actions.indexOf("Press") >= 0, read.actions)
         } else {
