@@ -41,4 +41,34 @@ const ColourToken* driveColour(std::string_view name) {
   return nullptr;
 }
 
+std::string driveColourWords(std::string_view name) {
+  std::string hyphens_as_spaces(name);
+  for (char& c : hyphens_as_spaces) {
+    if (c == '-') c = ' ';
+  }
+  const ColourToken* token = driveColour(name);
+  if (!token) return hyphens_as_spaces;
+  // The token spells the words in camel case after "drive" ("driveBurntCopper"): each capital
+  // starts a word, and the name holds those letters in order, hyphens anywhere between them.
+  const std::string_view letters = token->name.substr(5);
+  std::string words;
+  size_t at = 0;
+  for (char c : name) {
+    if (c == '-') continue;
+    // A letter outside ASCII folded onto the palette's: keep the palette's own words.
+    if (at >= letters.size() || (static_cast<unsigned char>(c) | 0x20) != (letters[at] | 0x20)) {
+      words.clear();
+      for (size_t i = 0; i < letters.size(); ++i) {
+        if (i > 0 && letters[i] >= 'A' && letters[i] <= 'Z') words += ' ';
+        words += char(letters[i] | 0x20);
+      }
+      return words;
+    }
+    if (at > 0 && letters[at] >= 'A' && letters[at] <= 'Z') words += ' ';
+    words += c;
+    ++at;
+  }
+  return words;
+}
+
 }  // namespace pelk::design

@@ -33,5 +33,18 @@ TEST(DriveColour, FoldsCaseAndHyphensOnly) {
   }
 }
 
+TEST(DriveColour, WordsAsThePaletteSpellsThem) {
+  const struct {
+    const char* name;
+    const char* words;
+  } cases[] = {
+      {"babygreen", "baby green"},     {"Pitch", "Pitch"},           {"Burnt-Copper", "Burnt Copper"},
+      {"BURNTCOPPER", "BURNT COPPER"}, {"light-pink", "light pink"}, {"lightpink", "light pink"},
+      {"cobalt", "cobalt"},            {"sea-glass", "sea glass"},   {"turquoise", "turquoise"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(driveColourWords(c.name), c.words) << c.name;
+}
+
 }  // namespace
 }  // namespace pelk::design

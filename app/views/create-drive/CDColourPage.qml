@@ -1,6 +1,7 @@
 import QtQuick
 import Pelk.Design
 import Pelk.FirstRun
+import Pelk.Mounting
 
 // The colour page: its heading, a centred grid of seven 40-point columns 8 apart, a swatch per
 // colour offered, and the picked colour's label.
@@ -30,7 +31,8 @@ Column {
                 width: 40
                 height: 40
                 colour: modelData
-                label: modelData.replace(/-/g, " ")
+                // The palette's words, as a drive's colour tiles read them: "burnt copper", not "burntcopper".
+                label: DriveColours.shownName(modelData)
                 // The palette's names are its art's ("pitch"), a new draft's "Pitch": letter case does not count.
                 selected: modelData.toLowerCase() === String(page.view.colour).toLowerCase()
                 onClicked: if (page.journey) page.journey.pickColour(modelData)

@@ -23,7 +23,8 @@ FRCard {
         const n = drives.length
         if (n === 0) return "Your drive is ready in Files."
         if (n === 1) return drives[0] + " is ready in Files."
-        return drives[0] + " and " + (n - 1) + " more " + (n === 2 ? "drive is" : "drives are") + " ready in Files."
+        // "X and 1 more drive" are two drives: the verb is plural.
+        return drives[0] + " and " + (n - 1) + " more " + (n === 2 ? "drive" : "drives") + " are ready in Files."
     }
     // The member's and the guest's hero have no Pitch to fall back on: a colour without its picture
     // draws the hero's own fallback.

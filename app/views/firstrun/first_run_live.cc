@@ -397,7 +397,23 @@ QVariantMap screenVariant(const FRScreen& screen) {
           {"value", value}};
 }
 
-QVariantMap FirstRunLive::screenMap() const { return screenVariant(screen()); }
+QVariantMap FirstRunLive::screenMap() const {
+  QVariantMap map = screenVariant(screen());
+  if (map.value(QStringLiteral("kind")).toString() != QLatin1String("allSet") || !pieces_.drives) return map;
+  // The card binds to each drive's own mount, so a mount that ends while it shows changes its
+  // sentence: nothing here is asked again when a mount ends.
+  QVariantList drives;
+  for (mounting::DriveMount* m : pieces_.drives->mounts()) {
+    const std::string colour = pieces_.defaults ? mounting::storedDriveColourName(*pieces_.defaults, m->id()) : "Pitch";
+    drives.append(QVariantMap{{QStringLiteral("name"), text(m->name())},
+                              {QStringLiteral("colour"), text(colour)},
+                              {QStringLiteral("mount"), QVariant::fromValue<QObject*>(&m->smb())}});
+  }
+  QVariantMap value = map.value(QStringLiteral("value")).toMap();
+  value.insert(QStringLiteral("drives"), drives);
+  map.insert(QStringLiteral("value"), value);
+  return map;
+}
 
 // ---- The actions ----
 

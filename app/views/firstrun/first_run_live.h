@@ -67,7 +67,8 @@ class FirstRunLive : public QObject {
   QML_UNCREATABLE("the main window makes its first run's controller")
   // The screen as the cards take it: `kind` ("door", "browser", "notInvited", "waiting", "approved",
   // "who", "name", "storage", "allSet"), `step` (the rail's raw step, "" for none), `width` and the
-  // card's own value under `value`; absent texts are left out.
+  // card's own value under `value`; absent texts are left out. The all-set value also lists the
+  // drives as `drives`, each { name, colour, mount } with its live `SmbMount`.
   Q_PROPERTY(QVariantMap screen READ screenMap NOTIFY changed)
   Q_PROPERTY(bool founding READ founding NOTIFY changed)
 

@@ -1,11 +1,14 @@
 // The first run's controller over a real account model whose gateway never answers (the test puts
 // it in each state as the model itself would): the screen each state shows, where a sign-in leads
 // (approved after a wait, storage after founding or a direct sign-in), the storage screen's watch
-// of the disks (also for an account already signed in when the first run shows), and the disk
-// chosen for new drives as the defaults keep it.
+// of the disks (also for an account already signed in when the first run shows), the disk
+// chosen for new drives as the defaults keep it, and the all-set screen's drives with their live
+// mounts over a drive list from a scripted daemon.
 #include "app/views/firstrun/first_run_live.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -13,12 +16,20 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "app/account/account_model.h"
 #include "app/account/testing/model_rig.h"
 #include "app/account/testing/session_for.h"
 #include "app/models/default_disk.h"
 #include "app/models/testing/manual_waits.h"
+#include "app/spine/daemon/testing/held_requester.h"
+#include "app/spine/mounting/drives.h"
+#include "app/spine/mounting/soft_record.h"
+#include "app/spine/mounting/testing/daemon_replies.h"
+#include "app/spine/mounting/testing/drives_poll.h"
+#include "app/spine/mounting/testing/recording_centre.h"
+#include "app/spine/mounting/testing/watch_fixture.h"
 #include "platform/desktop/defaults.h"
 #include "testing/log_capture.h"
 
@@ -269,6 +280,95 @@ TEST_F(FirstRunLiveTest, UsingTheCacheRootsDiskClearsTheDefault) {
   live->showAround();
   live->makeDrive();
   EXPECT_EQ(exits, (std::vector<std::string>{"tour", "makeDrive"}));
+}
+
+// A drive of this run's own, so its mount point is made and removed by this test alone.
+std::string ownDriveId() {
+  static const char* alphabet = "0123456789abcdefghjkmnpqrstvwxyz";
+  std::string id = "01hzx3q9k7abcdef";
+  for (uint64_t n = uint64_t(::getpid()) * 7919 + uint64_t(::time(nullptr)), i = 0; i < 10; ++i, n /= 32)
+    id += alphabet[n % 32];
+  return id;
+}
+
+class FirstRunAllSetOverDrives : public FirstRunLiveTest, public mounting::testing::ScriptedSurroundings {
+ protected:
+  void SetUp() override {
+    FirstRunLiveTest::SetUp();
+    setShares({{photos, "Photos"}, {atelier, "Atelier"}});
+    fleet.set(DaemonOp::drives, mounting::testing::drivesReply({{photos, "Photos"}, {atelier, "Atelier"}}));
+    fleet.set(DaemonOp::reach, mounting::testing::reachReply({}));
+    fleet.set(DaemonOp::refusals, mounting::testing::refusalsReply({}));
+    fleet.set(DaemonOp::driveKeys, mounting::testing::waitingReply({}));
+    mounting::DriveServices d(services());
+    d.defaults = defaults.get();
+    d.clientOn = [](const std::string&) -> std::shared_ptr<const DaemonRequesting> { return nullptr; };
+    mounting::DrivesServices s(std::move(d));
+    s.client = &fleet;
+    s.group = places.shared().group();
+    notifiers.emplace(centre, *defaults, mounting::Notifiers::Clocks{[this] { return clock->nowNanos(); }, [] { return int64_t{0}; }});
+    s.notifiers = &*notifiers;
+    s.handDown = [] {};
+    drives.emplace(std::move(s));
+    FirstRunPieces p;
+    p.account = model.get();
+    p.drives = &*drives;
+    p.defaults = defaults.get();
+    p.scan = scanner();
+    p.home = "/home/u";
+    p.waits = waits.factory();
+    live = std::make_unique<FirstRunLive>(std::move(p));
+  }
+  void TearDown() override {
+    live.reset();
+    drives.reset();
+    notifiers.reset();
+    mounting::backgroundPool().waitForDone();
+    QCoreApplication::processEvents();
+    std::error_code ignored;
+    std::filesystem::remove_all(mountRoot() + "/" + atelier, ignored);
+  }
+
+  mounting::testing::RecordingCentre centre;
+  std::optional<mounting::Notifiers> notifiers;  // over the defaults the base's SetUp makes
+  app::testing::HeldRequester fleet;
+  std::optional<mounting::Drives> drives;
+  const std::string photos = "01hzx3q9k7abcdefghjkmnpqrt";
+  const std::string atelier = ownDriveId();
+};
+
+// The card binds to the listed mounts: each drive comes with its name, its stored colour and its
+// own mount, which reports a mount that ends after the screen was read.
+TEST_F(FirstRunAllSetOverDrives, TheAllSetScreenListsEachDriveWithItsLiveMount) {
+  ASSERT_TRUE(mounting::testing::pollAndSettle(*drives, *clock));
+  ASSERT_EQ(drives->mounts().size(), 2u);
+  ASSERT_TRUE(defaults->set("driveColour." + atelier, std::string("ember")));
+  signIn("owner");
+  ASSERT_TRUE(spinUntil([&] { return live->disks().has_value(); }));
+  live->useDisk();
+  const QVariantMap screen = live->property("screen").toMap();
+  ASSERT_EQ(screen.value("kind").toString(), "allSet");
+  const QVariantList shownDrives = screen.value("value").toMap().value("drives").toList();
+  ASSERT_EQ(shownDrives.size(), 2);
+  const QVariantMap first = shownDrives[0].toMap(), second = shownDrives[1].toMap();
+  EXPECT_EQ(first.value("name").toString(), "Photos");
+  EXPECT_EQ(first.value("colour").toString(), "pitch") << "a drive with no stored colour";
+  EXPECT_EQ(second.value("name").toString(), "Atelier");
+  EXPECT_EQ(second.value("colour").toString(), "ember");
+  QObject* mount = second.value("mount").value<QObject*>();
+  ASSERT_EQ(mount, &drives->mounts()[1]->smb());
+  EXPECT_FALSE(mount->property("mounted").toBool());
+
+  // Atelier mounts after the screen was read: the mount the card holds says so.
+  const std::string root = mountRoot() + "/" + atelier;
+  std::filesystem::create_directories(root);
+  {
+    std::lock_guard hold(lock);
+    listed.push_back(root);
+  }
+  ASSERT_FALSE(mounting::recordSoftMount(places, atelier, root));
+  drives->mounts()[1]->smb().refreshState();
+  EXPECT_TRUE(spinUntil([&] { return mount->property("mounted").toBool(); }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/account/drive_names.h"
+#include "app/design/labels/drive_colour.h"
 #include "platform/unicode.h"
 
 namespace pelk::app::views::createdrive {
@@ -132,11 +133,7 @@ std::string peopleLine(const std::vector<std::string>& names, DriveAccess level)
   return line + ", at " + std::string(driveAccessTitle(level));
 }
 
-std::string colourLabel(std::string_view colour) {
-  std::string label(colour);
-  std::ranges::replace(label, '-', ' ');
-  return label;
-}
+std::string colourLabel(std::string_view colour) { return design::driveColourWords(colour); }
 
 CDHeading reviewHeading(std::string_view typed, const CDPhase& phase) {
   const std::string name = cleanName(typed);

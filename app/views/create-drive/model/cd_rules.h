@@ -55,7 +55,8 @@ std::vector<std::string> pickedNames(const std::vector<std::string>& adding,
                                      const std::optional<std::vector<TeamMember>>& team);
 // "Nobody yet", or the first name, " and <n> more" for the others, ", at " and the level's title.
 std::string peopleLine(const std::vector<std::string>& names, DriveAccess level);
-// The colour with every "-" as a space.
+// The colour in the palette's words, its letters as the draft holds them ("babygreen" reads "baby
+// green", "Burnt-Copper" "Burnt Copper"); a name outside the palette with every "-" as a space.
 std::string colourLabel(std::string_view colour);
 
 // The review's heading.

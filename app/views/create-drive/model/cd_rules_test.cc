@@ -167,6 +167,24 @@ TEST(CDRules, StageCaption) {
             (CDCaption{"Caf\u00E9", false, "Ember  \u00B7  Sea Glass  \u00B7  Only people you add", "Caf\u00E9, Sea Glass"}));
 }
 
+TEST(CDRules, ColourLabelsReadThePalettesWords) {
+  // The caption, the review's row and the label under the grid all read the one label.
+  const struct {
+    const char* colour;
+    const char* label;
+  } cases[] = {
+      {"babygreen", "baby green"}, {"Pitch", "Pitch"}, {"burntcopper", "burnt copper"},
+      {"Burnt-Copper", "Burnt Copper"}, {"Sea-Glass", "Sea Glass"}, {"cobalt", "cobalt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(colourLabel(c.colour), c.label) << c.colour;
+    EXPECT_EQ(stageCaption("Film", c.colour, WhoCanOpen::everyone, "Ember").label, std::string("Film, ") + c.label);
+    CDDraft draft;
+    draft.colour = c.colour;
+    EXPECT_EQ(reviewRows(draft, teamContext(), false)[1].value, c.label) << c.colour;
+  }
+}
+
 TEST(CDRules, Landing) {
   EXPECT_TRUE(landsNow(CDPhase{CDPhase::Created{true}}, false));
   EXPECT_FALSE(landsNow(CDPhase{CDPhase::Created{true}}, true)) << "a second trigger while landing";

@@ -137,6 +137,13 @@ Item {
             verify(find(s, "swatch_pitch").selected, "a new draft's Pitch is the palette's pitch")
             verify(!swatch.selected)
             compare(find(s, "colourLabel").text, "Pitch")
+            // Each swatch's tip and spoken name are the colour's words, not its identifier.
+            for (const [name, label] of [["burntcopper", "burnt copper"], ["ember", "ember"]]) {
+                const named = find(s, "swatch_" + name)
+                compare(named.label, label)
+                compare(named.Accessible.name, label)
+                compare(find(named, "tip").text, label)
+            }
         }
 
         function test_thePickerIsAtMost192Tall() {

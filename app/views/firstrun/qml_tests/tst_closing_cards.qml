@@ -259,7 +259,7 @@ Item {
                   title: "You are all set.", lead: "Footage is ready in Files.", keys: ["Open in Files", "Show me around"],
                   ret: [["openFinder"]] },
                 { tag: "one more, a disk unmeasured", allSet: { drive: "Footage", more: 1, disk: ext, canMake: true },
-                  title: "You are all set.", lead: "Footage and 1 more drive is ready in Files. It keeps its files on Studio SSD.",
+                  title: "You are all set.", lead: "Footage and 1 more drive are ready in Files. It keeps its files on Studio SSD.",
                   keys: ["Open in Files", "Show me around"], ret: [["openFinder"]] },
                 { tag: "more, a measured disk", allSet: { drive: "Footage", more: 2, disk: ext, free: 1500000000000 },
                   title: "You are all set.",
@@ -287,6 +287,51 @@ Item {
             compare(press(made, "Show me around"), [["showAround"]])
         }
 
+        // The drives as the controller lists them, each with its live mount: the card names the
+        // first mounted one, counts only mounted ones, and follows a mount that ends while it shows.
+        Component { id: mountOf; QtObject { property bool mounted: false } }
+        function listed(mountedAt) {
+            return [["Photos", "Cobalt"], ["Atelier", "Ember"], ["Notes", "Sage"]].map((d, i) => ({
+                name: d[0], colour: d[1], mount: createTemporaryObject(mountOf, stage, { mounted: mountedAt.includes(i) })
+            }))
+        }
+        function test_allSetFollowsTheMounts_data() {
+            const disk = " It keeps its files on Studio SSD."
+            return [
+                { tag: "none of three mounted", mounted: [], colour: "Cobalt",
+                  lead: "Photos shows in Files once it\u2019s mounted." + disk,
+                  then: 0, after: "Photos is ready in Files." + disk },
+                { tag: "the second of three mounted", mounted: [1], colour: "Ember",
+                  lead: "Atelier is ready in Files." + disk,
+                  then: 2, after: "Atelier and 1 more drive are ready in Files." + disk },
+                { tag: "two of three mounted", mounted: [0, 2], colour: "Cobalt",
+                  lead: "Photos and 1 more drive are ready in Files." + disk,
+                  then: 1, after: "Photos and 2 more drives are ready in Files." + disk },
+            ]
+        }
+        function test_allSetFollowsTheMounts(data) {
+            const drives = listed(data.mounted)
+            const made = make(allSetCard, { allSet: { drive: "Photos", more: 2, colour: "Cobalt", disk: "Studio SSD",
+                                                      canMake: true, drives: drives },
+                                            pitch: DriveColours.source("Pitch") })
+            const lead = R.byObjectName(made.card, "lead")
+            compare(lead.text, data.lead)
+            compare(String(made.card.driveArt), String(DriveColours.source(data.colour)), "the named drive's colour lands")
+            compare(R.keyTitles(made.card, nameOf), ["Open in Files", "Show me around"])
+            // A mount ends while the card shows.
+            drives[data.then].mount.mounted = true
+            compare(lead.text, data.after)
+            compare(made.card.driveArt, DriveColours.source(made.card.named.colour))
+            // And one is let go again.
+            drives[data.then].mount.mounted = false
+            compare(lead.text, data.lead)
+        }
+        function test_allSetWithNoDriveListed() {
+            const made = make(allSetCard, { allSet: { more: 0, canMake: true, drives: [] }, pitch: DriveColours.source("Pitch") })
+            compare(R.byObjectName(made.card, "lead").text, "Make your first drive to begin.")
+            compare(R.keyTitles(made.card, nameOf), ["Make a drive", "Show me around"])
+        }
+
         function test_joined_data() {
             return [
                 { tag: "loading", joined: { case: "loading", org: "Acme" }, title: "You joined Acme.", lead: "",
@@ -296,7 +341,7 @@ Item {
                   keys: ["Open in Files", "Show me around"], presses: [["openFinder"], ["showAround"]],
                   ret: [["openFinder"]], esc: [], colours: [] },
                 { tag: "member of two", joined: { case: "member", org: "Acme", drives: ["Footage", "Grade"] },
-                  title: "You joined Acme.", lead: "Footage and 1 more drive is ready in Files.",
+                  title: "You joined Acme.", lead: "Footage and 1 more drive are ready in Files.",
                   keys: ["Open in Files", "Show me around"], presses: [["openFinder"], ["showAround"]],
                   ret: [["openFinder"]], esc: [], colours: ["Cobalt", "Ember"] },
                 { tag: "member of four", joined: { case: "member", org: "Acme", drives: ["Footage", "Grade", "Sound", "Stills"] },

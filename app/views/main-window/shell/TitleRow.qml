@@ -127,6 +127,10 @@ Item {
                     radius: 12
                     blending: FluidGlass.WithinWindow
                     covers: true
+                    // The chrome's backdrop holds the page, which the islands blur where they
+                    // stand beside it; the menu opens over the page and hides it, so its glass
+                    // blurs nothing and lays the page colour under its tint.
+                    Environment.glassBackdrop: null
                     width: menu.implicitWidth
                     height: menu.implicitHeight
                     focus: true

@@ -28,8 +28,9 @@
 // lays a fresh home with the one drive Atelier: the tray's Open PELK DRIVE shows the first run's
 // door, whose Sign in goes to the browser played at the stand-in; the waiting card shows the code
 // the gateway's approvals page shows; approved, "You're in." and Continue; the storage card lists
-// the disks this system has mounted; Use; the all-set card says Atelier is ready in Files, the
-// tray mounts it meanwhile, and Open in Files hands its folder to the file manager; defaults.json
+// the disks this system has mounted; Use; the all-set card says Atelier shows in Files once it's
+// mounted (or is ready there, when it already is), the tray mounts it meanwhile and the card,
+// still showing, says it is ready in Files; Open in Files hands its folder to the file manager; defaults.json
 // holds firstRun.storageAsked, and after a restart the window opens on the shell.
 //   pelk-window-scenario --namespace founding WORK
 // lays a fresh home with no drive: signed in from the door as a person of no organisation, the who
@@ -693,18 +694,21 @@ void theFirstRun(PersonDesktop& desk) {
             }),
             "the storage card lists this system's " + std::to_string(disks.size()) + " disk(s), " +
                 (disks.empty() ? std::string() : disks.front().name) + " first");
-  const QString ready = QString::fromUtf8(kAtelier.name.c_str()) + " is ready in Files.";
+  const QString atelier = QString::fromUtf8(kAtelier.name.c_str());
+  const QString ready = atelier + " is ready in Files.";
+  const QString notYet = atelier + QStringLiteral(" shows in Files once it\u2019s mounted.");
+  // The drive may be mounted before the card shows or only later: the card says which.
   const bool used = spinFor([&] {
     if (!pressWhenShown(tree, [](const QString& n) { return n.startsWith("Use ") && n != "Use a different account"; }))
       return false;
-    return spinFor([&] { return shows(startsWith(ready)); }, 5);
+    return spinFor([&] { return shows(startsWith(ready)) || shows(startsWith(notYet)); }, 5);
   });
-  desk.needShown(tree, used, "its Use key is pressed, and the all-set card says " + ready.toStdString());
+  desk.needShown(tree, used,
+                 "its Use key is pressed, and the all-set card says " + ready.toStdString() + " or " + notYet.toStdString());
 
   // Meanwhile the person mounts the drive from the tray, so Files has a folder to show.
   desk.need(tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
             "the tray's Drives tab is pressed");
-  const QString atelier = QString::fromUtf8(kAtelier.name.c_str());
   desk.need(spinFor([&] {
               if (mounted(kAtelier.id)) return true;
               if (spinFor([&] { return mounted(kAtelier.id); }, 10)) return true;
@@ -713,6 +717,9 @@ void theFirstRun(PersonDesktop& desk) {
               return false;
             }),
             "Atelier is mounted from the tray at " + mountPoint(kAtelier.id));
+  // The card follows the mount while it shows.
+  desk.needShown(tree, spinFor([&] { return shows(startsWith(ready)) && !shows(startsWith(notYet)); }),
+                 "with Atelier mounted, the all-set card says " + ready.toStdString());
   const size_t calls = desk.fileManagerCalls().size();
   desk.needShown(tree, pressWhenShown(tree, [](const QString& n) { return n == "Open in Files"; }),
                  "the all-set card's Open in Files is pressed");
