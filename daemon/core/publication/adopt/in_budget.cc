@@ -5,6 +5,7 @@
 #include "daemon/core/index/retain/retain.h"
 #include "daemon/core/publication/adopt/apply_batch.h"
 #include "daemon/core/publication/adopt/apply_one.h"
+#include "daemon/core/publication/adopt/cursor.h"
 #include "daemon/core/publication/adopt/resolve.h"
 #include "daemon/core/publication/adopt/state.h"
 
@@ -46,6 +47,16 @@ AdoptResult<Applied> in_budget(sql::Conn& conn, const ApplyScope& scope, const s
   };
 
   Applied total;
+  if (changes.empty()) {
+    // An empty page (every feed pass of a drive at rest) has nothing to apply; its batch would only
+    // write the cursor. Where the cursor already stands there, the batch is not run: its
+    // transaction at full durability, and the temporary triggers it makes and drops (which have
+    // every statement of this connection prepared again), would move the index for every other
+    // connection that keeps its last answers while nothing moved.
+    if (!cursor.advance) return total;
+    PELK_ASSIGN(State now, state(conn));
+    if (now.incarnation == cursor.incarnation && now.cursor == format_cursor(cursor.incarnation, now.seq)) return total;
+  }
   size_t from = 0;
   do {
     // The live changes from here on whose manifest must be in hand; one whose need cannot be

@@ -27,7 +27,8 @@ struct CursorMove {
 
 // Stops at the first refused change (the batches before it and the changes before it in its batch
 // stay applied). A manifest that could not be fetched is Fetch, with its batch rolled back whole. An
-// empty list still runs one empty batch, which writes the cursor when advancing.
+// empty list runs one empty batch only to write the cursor, when advancing and the cursor does not
+// already stand at `incarnation` and the seq applied last; otherwise it writes nothing.
 AdoptResult<Applied> in_budget(sql::Conn& conn, const ApplyScope& scope, const std::vector<Change>& changes,
                                const Fetcher& fetcher, CursorMove cursor);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/index/change_stamp.h"
 #include "daemon/core/publication/adopt/absent_objects.h"
 #include "daemon/core/publication/adopt/cursor.h"
 #include "daemon/core/publication/adopt/state.h"
@@ -188,6 +189,39 @@ TEST_F(Pass, ADriveWithFilesAndNoCursorTakesTheFirstPagesIncarnation) {
   EXPECT_TRUE(has(0xA));
   EXPECT_EQ(now().cursor, "v1.7.1");
   EXPECT_EQ(now().incarnation, 7u);
+}
+
+// A feed pass that finds nothing new leaves the index as it was, so that every worker keeping its
+// last answer while the index has not moved keeps it; a cursor not yet where the page stands is
+// still written.
+TEST_F(Pass, APassThatFindsNothingNewMovesTheIndexOnlyToWriteTheCursor) {
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> cursor;  // at incarnation 1; none: the drive never followed the feed
+    std::vector<Change> changes;
+    std::string page_cursor;
+    bool moves;
+    std::string cursor_after;
+  };
+  const std::vector<Change> applied_before = {published(0xA, 11), published(0xB, 12)};
+  for (const Case& k : std::vector<Case>{
+           {"an empty page at the cursor", 12, {}, "v1.1.12", false, "v1.1.12"},
+           {"a page of changes applied before", 12, applied_before, "v1.1.12", false, "v1.1.12"},
+           {"an empty page on a drive that never followed the feed", std::nullopt, {}, "v1.7.0", true, "v1.7.0"},
+       }) {
+    run("DELETE FROM feed_cursor");
+    if (k.cursor) at(*k.cursor);
+    feed.asked.clear();
+    feed.pages.push_back(testing::MemoryFeed::page(k.changes, k.page_cursor));
+    auto before = index::change_stamp(ix);
+    ASSERT_TRUE(before.ok()) << k.what;
+    auto synced = pass();
+    ASSERT_TRUE(synced.ok()) << k.what << ": " << synced.error().display();
+    auto after = index::change_stamp(ix);
+    ASSERT_TRUE(after.ok()) << k.what;
+    EXPECT_EQ(!(*after == *before), k.moves) << k.what;
+    EXPECT_EQ(now().cursor, k.cursor_after) << k.what;
+  }
 }
 
 TEST_F(Pass, ReadsAtMostAThousandPagesAndTheNextPassGoesOn) {

@@ -373,8 +373,10 @@ TEST(StartWorkers, ADriveStartsTheWorkersItsCredentialsCallForAndItsScrubRuns) {
     // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
     // it is left running to outlive this case; the cycling workers sleep in their first nap for good.
     EXPECT_TRUE(testing::eventually([&] { return naps.parked->load() == c.cycling; }));
-    // With a live client the warm-heads thread also holds the drive, waiting for browsed folders.
-    const long waiting = c.dotenv.empty() ? 0 : 1;
+    // With a live client the warm-heads thread also holds the drive, waiting for browsed folders,
+    // unless this test switched it off. (Counting it anyway held only while a pass of the
+    // free-space count happened to hold the drive too, which a loaded machine stepped past.)
+    const long waiting = c.dotenv.empty() || switched_off ? 0 : 1;
     EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1 + c.cycling + waiting; }))
         << "holders: " << opened->use_count() << "\n" << err.text();
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
@@ -388,6 +390,40 @@ TEST(StartWorkers, ADriveStartsTheWorkersItsCredentialsCallForAndItsScrubRuns) {
     }
     EXPECT_EQ(err.count("Photos: retaining deleted and replaced generations for 30 days"), 1u);
   }
+  set_bench_controls(BenchControls{});
+  ::unsetenv("PELKOS_NO_REACH_PROBE");
+}
+
+// The boot scrub's move into sealed shards, failing, waits through the starter's nap before it
+// tries again, as the cycling workers do: a move that waited a real minute instead held the drive
+// (and a test) for as long.
+TEST(StartWorkers, AFailedMoveIntoShardsWaitsThroughTheStartersNap) {
+  ASSERT_EQ(::setenv("PELKOS_NO_REACH_PROBE", "", 1), 0);
+  set_bench_controls(BenchControls{.no_feed = true});
+  testing::TempDir dir;
+  const std::string root = keyed_root(dir);
+  auto opened = open_drive(request_for(root), no_credentials());
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  // An older store with one block under its flat name, and a blocks turnstile that cannot be
+  // opened, so the move cannot take the blocks lock.
+  std::string marker = *platform::read_file(root + "/store");
+  if (const size_t at = marker.find("pelk-store 2"); at != std::string::npos) marker.replace(at, 12, "pelk-store 1");
+  dir.write("store", marker);
+  const std::string text = "a block";
+  const cipher::Hash h = cipher::block_hash(platform::as_bytes(text));
+  auto sealed = cipher::Cipher((*opened)->key).seal(h, platform::as_bytes(text));
+  ASSERT_TRUE(sealed.ok());
+  dir.write("blocks/" + stores::hex_of(h), std::string(sealed->begin(), sealed->end()));
+  ASSERT_EQ(::mkdir((root + "/blocks.turn").c_str(), 0700), 0);
+
+  testing::StderrCapture err;
+  ParkedNaps naps;
+  worker_starter({}, naps.nap())(*opened);
+  EXPECT_TRUE(testing::eventually([&] { return err.count("moving block files into sealed shards stopped") == 1; }))
+      << err.text();
+  EXPECT_EQ(err.count("trying again in 60 s"), 1u) << err.text();
+  // Compaction and retention sleep in their first nap; the scrub sleeps in the third.
+  EXPECT_TRUE(testing::eventually([&] { return naps.parked->load() == 3; })) << "parked: " << naps.parked->load();
   set_bench_controls(BenchControls{});
   ::unsetenv("PELKOS_NO_REACH_PROBE");
 }

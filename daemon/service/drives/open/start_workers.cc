@@ -108,18 +108,18 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
     // the walk completes.
     const bool scrub_owed = drive->layout && drive->converging.load(std::memory_order_acquire);
     if (!scrub_owed) {
-      spawn([drive, started] { boot_scrub(drive, started); });
+      spawn([drive, started, nap] { boot_scrub(drive, started, nap); });
     }
     if (bench_controls().no_feed) {
       say(drive->label + ": no feed worker (PELKOS_NO_FEED)");
     } else if (drive->layout) {
-      start_worker(drive->label, "feed", [drive, started, scrub_owed] {
+      start_worker(drive->label, "feed", [drive, started, scrub_owed, nap] {
         std::optional<index::Index> index = open_index_with(drive->root, drive->label, "feed worker",
                                                             "other Macs' changes are not applied on this Mac",
                                                             OpenRetry{});
         if (!index) return;
         run_feed_worker(drive, std::move(*index), scrub_owed,
-                        [drive, started] { spawn([drive, started] { boot_scrub(drive, started); }); });
+                        [drive, started, nap] { spawn([drive, started, nap] { boot_scrub(drive, started, nap); }); });
       });
     }
     if (drive->layout) {

@@ -18,7 +18,8 @@ namespace pelk::service {
 
 // The starter the fleet calls for every drive it opens. Block files modified before `started` (the
 // process's start) are the ones a crash may have left, and the boot scrub removes them. Every
-// worker that runs in cycles sleeps between them through `nap`. `upload` is the upload worker's
+// worker that runs in cycles sleeps between them through `nap`, and so does the boot scrub before
+// it tries a failed move into sealed shards again. `upload` is the upload worker's
 // body (tests stand in for it); none runs the daemon's own.
 using DriveWorker = std::function<void(const std::shared_ptr<Daemon>&)>;
 WorkerStarter worker_starter(struct timespec started, RetryNap nap = real_nap, DriveWorker upload = nullptr);

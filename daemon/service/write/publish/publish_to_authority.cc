@@ -43,8 +43,10 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
   std::optional<Session> signed_in = call.handover->held();
   if (!signed_in) return std::nullopt;
   // Taken before the pass, so that a change made while it runs is seen by the next one.
-  std::optional<index::ChangeStamp> stamp;
-  if (auto at = pelk::index::change_stamp(index); at.ok()) stamp = *at;
+  std::optional<index::ChangeStamp> stamp = call.stamp;
+  if (!stamp) {
+    if (auto at = pelk::index::change_stamp(index); at.ok()) stamp = *at;
+  }
   if (state.idle_at && stamp && *state.idle_at == *stamp) return std::nullopt;
   state.idle_at.reset();
   auto gw = gateway::Gateway::create(*call.gateway, signed_in->token);

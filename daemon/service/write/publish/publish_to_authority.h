@@ -26,6 +26,8 @@ struct AuthorityCall {
   std::shared_ptr<const s3::R2> workspace_client;
   std::string drive_prefix;  // the current lease's own key prefix for this drive
   std::function<Instant()> now;
+  // Where the index stood before the pass, when the caller has just read it; none: read here.
+  std::optional<index::ChangeStamp> stamp;
 };
 
 // The deferral's text when a send was deferred, else nothing.

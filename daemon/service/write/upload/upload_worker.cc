@@ -184,7 +184,15 @@ void UploadWorker::round() {
     yield_pending_ = false;
   }
 
-  std::optional<Writes> writes = writes_for(*drive_, index_, layout_once_);
+  // Where the index stands, read once for the round: the pinned layout, what is owed and the
+  // authority's pass all keep their last answers while it has not moved since a round found
+  // nothing owed, so a drive at rest costs one look a round.
+  std::optional<index::ChangeStamp> at;
+  if (auto stamp = index::change_stamp(index_); stamp.ok()) at = *stamp;
+  const bool at_rest = at && at_rest_ && at_rest_->at == *at;
+  if (!at_rest) at_rest_.reset();
+  const PinnedLayout pinned = at_rest ? PinnedLayout(at_rest_->pinned) : index_.pinned_layout();
+  std::optional<Writes> writes = writes_for(*drive_, index_, layout_once_, pinned);
   if (!writes) {
     delay_ = doubled(delay_);
     return;
@@ -194,17 +202,23 @@ void UploadWorker::round() {
     auto owed = index_.manifests_owed(publish::kOwedRemembered);
     if (owed.ok()) owed_before = std::move(owed).value();
   }
-  publish(*client, *writes);
+  publish(*client, *writes, at);
   if (auto* workspace = std::get_if<WorkspaceWrites>(&*writes); workspace && !workspace->workspace_client) {
     once(workspace_once_, line("this Mac holds no workspace on this layout-2 drive (a guest, or a role that cannot "
                                "write), so every save stays on this Mac"));
     return;
   }
   if (warm_) warm_published(owed_before);
-  ship(*client, *writes);
+  const bool owed_nothing = ship(*client, *writes, at_rest);
+  if (owed_nothing && at && pinned.ok()) {
+    at_rest_ = AtRest{*at, *pinned};
+  } else {
+    at_rest_.reset();
+  }
 }
 
-void UploadWorker::publish(const lease::Client& client, const Writes& writes) {
+void UploadWorker::publish(const lease::Client& client, const Writes& writes,
+                           const std::optional<index::ChangeStamp>& at) {
   const Instant now = env_.now();
   auto* workspace = std::get_if<WorkspaceWrites>(&writes);
   if (!workspace) {
@@ -218,7 +232,7 @@ void UploadWorker::publish(const lease::Client& client, const Writes& writes) {
   // A nudge may stand for something outside the index (the authority's own state): it is looked at.
   if (nudged) authority_.idle_at.reset();
   publish::AuthorityCall call{env_.gateway, env_.handover, workspace->workspace_client, workspace->drive_prefix,
-                              env_.now};
+                              env_.now, at};
   std::optional<std::string> deferral = publish::publish_to_authority(*drive_, index_, call, authority_);
   if (!deferral) {
     authority_.attempts = 0;
@@ -250,24 +264,26 @@ void UploadWorker::warm_published(const std::vector<int64_t>& owed_before) {
   }
 }
 
-void UploadWorker::ship(const lease::Client&, const Writes& writes) {
-  auto objects = index_.dirty_objects(kOwedListed);
-  if (!objects.ok()) {
-    say(line("upload worker cannot read what is owed: " + objects.error().display()));
-    return;
-  }
+bool UploadWorker::ship(const lease::Client&, const Writes& writes, bool at_rest) {
   uint64_t owed = 0;
-  for (const auto& object : *objects) owed += object.len;
+  if (!at_rest) {
+    auto objects = index_.dirty_objects(kOwedListed);
+    if (!objects.ok()) {
+      say(line("upload worker cannot read what is owed: " + objects.error().display()));
+      return false;
+    }
+    for (const auto& object : *objects) owed += object.len;
+  }
   const Instant now = env_.now();
   if (owed == 0) clear_since_ = now;
   if (owed != last_owed_) {
     owed_changed_at_ = now;
     last_owed_ = owed;
   }
-  if (owed == 0) return;
+  if (owed == 0) return true;
 
   const bool drain = owed >= kDrainAt;
-  if (!drain && now - owed_changed_at_ < seconds(5) && now - clear_since_ < seconds(60)) return;
+  if (!drain && now - owed_changed_at_ < seconds(5) && now - clear_since_ < seconds(60)) return false;
 
   const uint64_t installs_before = drive_->installs_done.load();
   {
@@ -304,7 +320,7 @@ void UploadWorker::ship(const lease::Client&, const Writes& writes) {
       last_owed_ = UINT64_MAX;
     }
     delay_ = kFirstInterval;
-    return;
+    return false;
   }
   const std::string error = shipped.error().text();
   const bool backend_failed = counters.backend_failed.load();
@@ -312,13 +328,14 @@ void UploadWorker::ship(const lease::Client&, const Writes& writes) {
     say(line("a pass was cut short by a landing's install holding the index's write lock (" + error +
              "); nothing is lost, it runs again after the install"));
     delay_ = kFirstInterval;
-    return;
+    return false;
   }
   delay_ = doubled(delay_);
   if (owed_->due(env_.now())) {
     say(line(std::to_string(owed >> 20) + " MB owed and not shipped: " + error + "; retrying in " +
              std::to_string(whole_seconds(delay_)) + "s" + (backend_failed ? "" : " (not a backend failure)")));
   }
+  return false;
 }
 
 void upload_worker(std::shared_ptr<Daemon> drive, std::shared_ptr<lease::LiveR2> live) {

@@ -7,6 +7,8 @@
 //
 // Thread-safety: a worker is driven by one thread (its own, for the life of the process); during a
 // pass one watcher thread reads the pass's counters. The drive's fields it uses guard themselves.
+// A round at rest (the index where the last round found nothing owed) asks the index only where it
+// stands.
 #pragma once
 
 #include <chrono>
@@ -69,6 +71,8 @@ class UploadWorker {
   bool yield_pending() const { return yield_pending_; }
   // When the authority is tried next, and what the publication passes keep between rounds.
   const publish::AuthorityState& publication() const { return authority_; }
+  // The worker's own index connection (tests watch what a round asks of it).
+  index::Index& own_index() { return index_; }
 
  private:
   UploadWorker(std::shared_ptr<Daemon> drive, std::shared_ptr<lease::LiveR2> live, WorkerEnv env, index::Index index,
@@ -77,8 +81,9 @@ class UploadWorker {
   bool try_yield(const s3::R2& client);
   void sleep(std::chrono::nanoseconds d);
   std::string line(const std::string& message) const;
-  void publish(const lease::Client& client, const Writes& writes);
-  void ship(const lease::Client& client, const Writes& writes);
+  void publish(const lease::Client& client, const Writes& writes, const std::optional<index::ChangeStamp>& at);
+  // Answers whether it found nothing owed; `at_rest` takes that as known without asking the index.
+  bool ship(const lease::Client& client, const Writes& writes, bool at_rest);
   // Plans the warming of the files published since `owed_before` was read and hands the plans over.
   void warm_published(const std::vector<int64_t>& owed_before);
 
@@ -102,6 +107,13 @@ class UploadWorker {
   std::string workspace_once_;
   uint64_t nudges_seen_ = 0;
   publish::AuthorityState authority_;
+  // Where the index stood at the start of the last round that found nothing owed, and the pinned
+  // layout read then: while the index stays there, a round asks it nothing but where it stands.
+  struct AtRest {
+    index::ChangeStamp at;
+    std::optional<int64_t> pinned;
+  };
+  std::optional<AtRest> at_rest_;
   std::unique_ptr<WarmRunner> warm_;  // none while warming after uploads is off
 };
 

@@ -3,6 +3,7 @@
 #include "daemon/service/write/upload/upload_worker.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -136,6 +137,43 @@ TEST_F(UploadRounds, LessThanSixteenMiBShipsOnceStillForFiveSecondsOrAfterSixtyS
     }
     EXPECT_EQ(shipped_at, c.rounds_to_ship) << err.text();
   }
+}
+
+// A layout-2 drive at rest: once a round has found nothing owed, the rounds after it ask the
+// worker's index only where it stands, and a save committed then (another connection's commit)
+// ships at the usual pace.
+TEST_F(UploadRounds, RoundsAtRestAskTheIndexOnlyWhereItStandsUntilItMoves) {
+  // A workspace of its own in the suite's bucket, so the other workspace test counts only its own.
+  const std::string device = "b0b0b0b0-0000-4000-8000-00000000000b";
+  testing::StderrCapture err;
+  auto live = lease::LiveR2::fixed(client());
+  auto drive = drive_on(live);
+  drive->layout = std::make_shared<LayoutSlot>();
+  auto workspace = std::make_shared<const s3::R2>(s3::R2::with_prefix(client(), "d/drv/w/" + device + "/p"));
+  drive->layout->put(Leased{2, std::string(lease::kReadOnlyScope), "d/drv/", "d/drv/w/" + device + "/", workspace});
+  add(16, kMiB);
+  UploadWorker worker = UploadWorker::start(drive, live, env());
+  worker.round();
+  ASSERT_EQ(err.count(": shipped 1 payloads, 16 objects, 16 MB"), 1u) << err.text();
+  worker.round();  // finds nothing owed
+
+  std::vector<std::string> asked;
+  sqlite3_trace_v2(
+      worker.own_index().conn().raw(), SQLITE_TRACE_STMT,
+      [](unsigned, void* texts, void* stmt, void*) {
+        const std::string text = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        if (!text.starts_with("PRAGMA")) static_cast<std::vector<std::string>*>(texts)->push_back(text);
+        return 0;
+      },
+      &asked);
+  for (int round = 0; round < 3; ++round) worker.round();
+  EXPECT_TRUE(asked.empty()) << "a round at rest asked: " << asked.front();
+
+  add(16, kMiB);
+  worker.round();
+  sqlite3_trace_v2(worker.own_index().conn().raw(), 0, nullptr, nullptr);
+  EXPECT_EQ(err.count(": shipped 1 payloads, 16 objects, 16 MB"), 2u) << err.text();
+  EXPECT_FALSE(asked.empty());
 }
 
 // A failed pass doubles the delay up to 60 s and says what is owed only when the owed tracker is

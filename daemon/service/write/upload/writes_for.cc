@@ -14,7 +14,10 @@ std::string line(const Daemon& drive, const std::string& message) {
 }  // namespace
 
 std::optional<Writes> writes_for(Daemon& drive, index::Index& index, std::string& once_slot) {
-  auto pinned = index.pinned_layout();
+  return writes_for(drive, index, once_slot, index.pinned_layout());
+}
+
+std::optional<Writes> writes_for(Daemon& drive, index::Index& index, std::string& once_slot, const PinnedLayout& pinned) {
   if (!pinned.ok()) {
     once(once_slot, line(drive, "cannot read this drive's pinned storage layout, so nothing is written: " +
                                     pinned.error().display()));

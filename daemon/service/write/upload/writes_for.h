@@ -26,6 +26,10 @@ struct WorkspaceWrites {
 using Writes = std::variant<PlainWrites, WorkspaceWrites>;
 
 // The drive's writes this round, or none; the reasons for none are logged through `once_slot`.
+// `pinned` is the drive's pinned layout as read from `index` (its result, failure included).
+using PinnedLayout = index::IndexResult<std::optional<int64_t>>;
+std::optional<Writes> writes_for(Daemon& drive, index::Index& index, std::string& once_slot, const PinnedLayout& pinned);
+// The same, reading the pinned layout first.
 std::optional<Writes> writes_for(Daemon& drive, index::Index& index, std::string& once_slot);
 
 }  // namespace pelk::service::upload
