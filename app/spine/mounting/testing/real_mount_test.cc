@@ -4,7 +4,7 @@
 // person's server on 14459; and kept mounted by its watch while
 // pelkos-smb stops and starts again; and ejected as the person would, idle, held by tail -f, and
 // with pelkos-smb stopped under the agent supervisor; and its colour changed, the share ejected and
-// mounted again.
+// mounted again; and with the home on a small full disk, saves refused and cut through the mount.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -59,6 +59,13 @@ TEST(RealMount, ASecondPersonOnTheComputerIsServedAndMountedOnAPortOfTheirOwn) {
 
 TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
   runScenario("keep", "the earlier file reads back byte-identical");
+}
+
+// The home on a disk of its own filled to within 1 MiB: saves through the mount are refused to their
+// writers, told as saves the drive does not have, and leave nothing of themselves on the drive,
+// also when pelkos-smb is killed during a copy.
+TEST(RealMount, SavesRefusedOnAFullHomeDiskOrCutByAKilledServerLeaveNothingOfThemselvesOnTheDrive) {
+  runScenario("full", "over-smbkill.bin reads back with its earlier bytes");
 }
 
 TEST(RealMount, EjectingAsThePersonWould) { runScenario("eject", "the supervisor runs pelkos-smb again"); }
