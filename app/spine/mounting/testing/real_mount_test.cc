@@ -18,10 +18,12 @@
 namespace {
 
 // The scenario's report; `expected` is one of its "ok: " lines that must be there.
-void runScenario(const std::string& identity, const std::string& expected) {
+// `boundSeconds` only bounds a hang.
+void runScenario(const std::string& identity, const std::string& expected, int boundSeconds = 280) {
   if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
   pelk::testing::TempDir work("mount-" + identity);
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_MOUNT_SCENARIO, identity, work.path());
+  const auto run =
+      pelk::mounting::testing::runMountScenario(PELK_MOUNT_SCENARIO, identity, work.path(), boundSeconds);
   ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
   EXPECT_EQ(*run.status, 0) << run.output << "\n" << run.report;
   EXPECT_EQ(run.report.find("FAIL"), std::string::npos) << run.report;
@@ -65,7 +67,8 @@ TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
 // writers, told as saves the drive does not have, and leave nothing of themselves on the drive,
 // also when pelkos-smb is killed during a copy.
 TEST(RealMount, SavesRefusedOnAFullHomeDiskOrCutByAKilledServerLeaveNothingOfThemselvesOnTheDrive) {
-  runScenario("full", "over-smbkill.bin reads back with its earlier bytes");
+  // Two kills and restarts of pelkos-smb and three mounts, beside the saves: a longer bound.
+  runScenario("full", "over-smbkill.bin reads back with its earlier bytes", 540);
 }
 
 TEST(RealMount, EjectingAsThePersonWould) { runScenario("eject", "the supervisor runs pelkos-smb again"); }
