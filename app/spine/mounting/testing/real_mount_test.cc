@@ -4,7 +4,7 @@
 // person's server on 14459; and kept mounted by its watch while
 // pelkos-smb stops and starts again; and ejected as the person would, idle, held by tail -f, and
 // with pelkos-smb stopped under the agent supervisor; and its colour changed, the share ejected and
-// mounted again; and with the home on a small full disk, saves refused and cut through the mount.
+// mounted again; and with the home on a full disk of its own, saves refused and cut through the mount.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
