@@ -205,6 +205,25 @@ class Computer:
                 found.setdefault(m.group(1), []).append(int(m.group(3)))
         return found
 
+    def versions(self, name):
+        """The sizes of a top-level file's generations through the daemon (operation 33), current
+        first, as (size, current) pairs; None when the daemon has no such file or did not answer."""
+        path = ("/" + name).encode()
+        body = (50).to_bytes(8, "big") + len(path).to_bytes(2, "big") + path
+        said = subprocess.run([CLIENT, self.drive_socket(), "33", body.hex()], env=self.env(), capture_output=True,
+                              text=True, timeout=60)
+        frames = [line.split() for line in said.stdout.splitlines()[1:]]
+        if said.returncode != 0 or not frames or frames[-1][0] != "80" or len(frames[-1]) < 2:
+            return None
+        reply = bytes.fromhex(frames[-1][1])
+        count, at, found = int.from_bytes(reply[9:13], "big"), 13, []
+        for _ in range(count):
+            size, current = int.from_bytes(reply[at + 8:at + 16], "big"), reply[at + 40]
+            actor = int.from_bytes(reply[at + 41:at + 43], "big")
+            found.append((size, current == 1))
+            at += 43 + actor
+        return found
+
     def scratch_problems(self):
         problems = []
         for folder, _, files in os.walk(os.path.join(self.support, "stage")):

@@ -18,7 +18,9 @@
 // the agent supervisor and ejects the first drive as the person would (see ejecting below); with
 // "colour" it runs so too and changes the first drive's colour (see colouring below); with
 // "program" it runs as root and starts the application's own program, installed in the home's
-// ~/.local/opt/pelkDrive, which lists and mounts the drives itself (see theProgram below).
+// ~/.local/opt/pelkDrive, which lists and mounts the drives itself (see theProgram below); with
+// "full" it runs as root over a home on a disk of its own, which it fills, and saves through
+// the mount (see fillingUp below).
 //   pelk-mount-scenario --check DRIVE_ID WORK
 // is a second start of the application: a fresh SmbMount must find the drive mounted.
 // Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when
@@ -27,7 +29,9 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +49,8 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,6 +58,10 @@
 
 #include "app/spine/agents/agent_control.h"
 #include "app/spine/agents/testing/supervisor_pid.h"
+#include "app/spine/daemon/daemon_client.h"
+#include "app/spine/daemon/file_records.h"
+#include "app/spine/landings/landing_line.h"
+#include "app/spine/landings/landing_notices.h"
 #include "app/spine/mounting/adapter_probe.h"
 #include "app/spine/mounting/adapter_restart.h"
 #include "app/spine/mounting/eject/eject_approval.h"
@@ -76,6 +86,7 @@
 #include "testing/bare_key.h"
 #include "testing/child_program.h"
 #include "testing/daemon_client.h"
+#include "testing/loop_disk.h"
 
 namespace {
 
@@ -90,7 +101,7 @@ std::string g_work;
 std::ofstream g_report;
 mounting::testing::ScenarioReport g_steps(g_report);
 
-void check(bool ok, const std::string& what) { g_steps.check(ok, what); }
+bool check(bool ok, const std::string& what) { return g_steps.check(ok, what); }
 
 std::string home() { return g_work + "/home"; }
 // The server's port as the application reads it: 14459 here, the one server in this namespace.
@@ -162,6 +173,19 @@ std::optional<std::pair<pid_t, pid_t>> startFirstPerson() {
 // --namespace: root, single-threaded, in the new namespaces.
 int inNamespace(const std::string& identity) {
   g_steps.prepareNamespace();
+  // "full": the home is a disk of its own, so the drives and the server's scratch copies run out
+  // of room as on a person's full home disk; it is larger than the room the daemon keeps for saves. Mounted in this namespace, taken off at its end.
+  std::optional<pelk::testing::MountedDisk> small;
+  if (identity == "full") {
+    try {
+      small.emplace(pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::ext4, g_work, "home",
+                                                     8ull << 30));
+      check(true, "the home is an 8 GiB ext4 disk with no reserve");
+    } catch (const std::exception& e) {
+      check(false, std::string("the home's own disk is made: ") + e.what());
+      return 1;
+    }
+  }
   for (const auto& d : kDrives) {
     const std::string root = drivesDir() + "/" + d[2];
     for (const std::string& part : {home(), home() + "/.local", home() + "/.local/share", home() + "/.local/share/pelkDrive",
@@ -203,7 +227,7 @@ int inNamespace(const std::string& identity) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  if (!first) {
+  if (!first && !small) {
     ::execve(args[0], args.data(), envp.data());
     std::perror("execve");
     return 1;
@@ -212,8 +236,10 @@ int inNamespace(const std::string& identity) {
   // once it is over.
   const int session = pelk::testing::run_program(argv, env);
   g_report.open(g_work + "/report", std::ios::app);
-  check(mounting::adapterAnswersSmb("127.0.0.1", 14459), "the first person's server still answers on 14459");
-  stop({first->second, first->first});
+  if (first) {
+    check(mounting::adapterAnswersSmb("127.0.0.1", 14459), "the first person's server still answers on 14459");
+    stop({first->second, first->first});
+  }
   return session == 0 && !g_steps.failed() ? 0 : 1;
 }
 
@@ -746,6 +772,288 @@ void onMountedDrive(const mounting::MountServices& services) {
   services.mounter->unmount(mount);
 }
 
+// "full": the person's home on an ext4 disk of its own with no reserve, which holds the drives, the
+// server's scratch copies and its board. Filled to within 1 MiB, saves through the mount are
+// refused: a small and a large `cp`, a short python script, and a `cp` over a file the drive had.
+// Once room is freed, each refused save is told as one the drive does not have (never as safe),
+// its kept copy holds what the row says, and the drive holds no part of it: a file the save made
+// is gone, the file it was made over keeps its earlier bytes as its only, current version, and no
+// file on the drive stands at 0 bytes. Then the same after pelkos-smb is killed during two copies
+// through the mount, one new and one over a file.
+struct SavedFile {
+  std::string name;
+  std::optional<std::string> before;  // the bytes the drive had before the save; none for a new file
+};
+
+std::vector<std::string> boardFields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t tab; out.size() < 6 && (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+    out.push_back(line.substr(from, tab - from));
+  out.push_back(line.substr(from));
+  return out;
+}
+
+// The board's lines, as the application reads the board.
+std::vector<app::LandingLine> boardLines(const desktop::AppPlaces& places) {
+  std::vector<app::LandingLine> lines;
+  std::istringstream board(platform::read_file(places.landings()).value_or(""));
+  for (std::string line; std::getline(board, line);) {
+    const auto f = boardFields(line);
+    const auto state = f.size() == 7 ? app::stateOfWord(f[4]) : std::nullopt;
+    if (!state) continue;
+    lines.push_back(app::LandingLine{f[0], std::stoull(f[1]), std::stoull(f[2]), std::stoull(f[3]), *state, f[5], f[6],
+                                     f[4] == app::kNeverLandedWord});
+  }
+  return lines;
+}
+
+// The board's word for a line, as the server wrote it.
+std::string boardWord(const app::LandingLine& line) {
+  return std::string(line.neverLanded ? app::kNeverLandedWord : app::stateWord(line.state));
+}
+
+// The desktop's client saves over an existing file by writing a temporary file beside it, renamed
+// over the file once closed; a refused save over a file is the save of such a temporary file.
+bool clientsTemporary(const std::string& name) { return name.starts_with("~gvf") && name.ends_with(".tmp"); }
+
+// The file's generations through the daemon, current first; the daemon's refusal when it has none.
+Result<app::VersionList, std::string> versionsOf(const desktop::AppPlaces& places, const std::string& name) {
+  const app::DaemonClient drive(places.shared().drive_socket(kDrives[0][0]), 30);
+  auto reply = drive.request(app::DaemonOp::versions, app::versionsRequest("/" + name, 50));
+  if (!reply.ok()) return Err(reply.error().text);
+  auto list = app::decodeVersions(*reply);
+  if (!list) return Err(std::string("an unreadable versions reply"));
+  return *list;
+}
+
+std::string versionsText(const Result<app::VersionList, std::string>& v) {
+  if (!v.ok()) return v.error();
+  std::string out;
+  for (const auto& g : v->versions)
+    out += (out.empty() ? "" : ", ") + std::to_string(g.size) + ((g.flags & 1) ? " bytes (current)" : " bytes");
+  return out.empty() ? "no generations" : out;
+}
+
+// The files at the top of the drive's share and their sizes, as smbclient lists them.
+std::vector<std::pair<std::string, uint64_t>> sharesFiles(const std::string& share, const std::string& auth,
+                                                          const std::string& cwd) {
+  std::vector<std::pair<std::string, uint64_t>> out;
+  std::istringstream listed(smbclient(share, auth, "ls", cwd));
+  // "  name   A   1234  Fri Jan  1 06:25:35 2027"
+  static const std::regex row(R"(^  (.+?)\s+([ADHNRS]*)\s+(\d+)\s+\w{3} \w{3} [ \d]\d .*$)");
+  for (std::string line; std::getline(listed, line);) {
+    std::smatch m;
+    // The drive's icon is the server's own, not a file of the drive.
+    if (std::regex_match(line, m, row) && m[1] != "." && m[1] != ".." && m[1] != ".VolumeIcon.icns" &&
+        m[2].str().find('D') == std::string::npos)
+      out.emplace_back(m[1], std::stoull(m[3]));
+  }
+  return out;
+}
+
+// What the person is told of a refused save once the server has settled it, and what the drive
+// holds of it afterwards. `told` keeps the board's lines already matched to a save.
+void checkRefusedSave(const desktop::AppPlaces& places, const SavedFile& file,
+                      const std::string& smb_log, std::set<uint64_t>& told) {
+  // A save over a file is listed under the client's temporary file, the first such line not told.
+  auto lineOf = [&]() -> std::optional<app::LandingLine> {
+    for (const auto& l : boardLines(places)) {
+      if (told.count(l.fileID)) continue;
+      if (l.name == file.name || (file.before && clientsTemporary(l.name))) return l;
+    }
+    return std::nullopt;
+  };
+  std::optional<app::LandingLine> row;
+  waitFor([&] { return (row = lineOf()) && row->state != app::LandingLine::State::finishing; }, 180);
+  if (!check(row.has_value(), "the board lists the save of " + file.name)) return;
+  told.insert(row->fileID);
+  const std::string body = app::landingNoticeBody(*row, "Home");
+  g_report << "   " << file.name << ": listed as " << row->name << ", " << boardWord(*row) << ", " << row->size
+           << " bytes kept at " << row->why << "\n   told: " << app::landingNoticeTitle(*row) << " / " << body << "\n";
+  check(row->state == app::LandingLine::State::kept && row->neverLanded,
+        file.name + " is listed as a save the drive does not have (" + boardWord(*row) + ")");
+  check(body.find("is safe on this device") == std::string::npos &&
+            body.find("didn\u2019t reach the drive") != std::string::npos,
+        file.name + " is told truthfully");
+  struct stat st {};
+  const bool kept = ::stat(row->why.c_str(), &st) == 0;
+  check(kept && uint64_t(st.st_size) == row->size,
+        file.name + "'s kept copy holds what its row says (" + (kept ? std::to_string(st.st_size) : "none") + ")");
+
+  // The drive: no file the save made, or the earlier bytes as the only, current generation.
+  Result<app::VersionList, std::string> versions = versionsOf(places, file.name);
+  if (!file.before) {
+    waitFor([&] { return !(versions = versionsOf(places, file.name)).ok(); }, 60);
+    check(!versions.ok(), "the drive has no " + file.name + " (" + versionsText(versions) + ")");
+  } else {
+    const bool only = versions.ok() && !versions->versions.empty() &&
+                      std::all_of(versions->versions.begin(), versions->versions.end(),
+                                  [&](const app::FileVersion& g) { return g.size == file.before->size(); });
+    check(only && (versions->versions[0].flags & 1),
+          file.name + "'s only generations are its earlier bytes (" + versionsText(versions) + ")");
+  }
+  const std::string log = platform::read_file(smb_log).value_or("");
+  check(log.find("pelkos-smb: committing " + row->name) == std::string::npos, "pelkos-smb committed no " + row->name);
+}
+
+// Every file at the drive's top is one of `expected`, none at 0 bytes; the files the saves made and
+// the clients' temporary files have gone.
+void checkDrivesFiles(const std::string& share, const std::string& auth, const std::string& cwd,
+                      const std::set<std::string>& expected) {
+  std::vector<std::pair<std::string, uint64_t>> files;
+  auto settled = [&] {
+    files = sharesFiles(share, auth, cwd);
+    return std::all_of(files.begin(), files.end(), [&](const auto& f) { return expected.count(f.first) && f.second; });
+  };
+  waitFor(settled, 60);
+  std::string seen;
+  for (const auto& [name, size] : files) seen += " " + name + " (" + std::to_string(size) + ")";
+  check(settled() && files.size() == expected.size(), "the drive holds only its earlier files, none empty:" + seen);
+}
+
+// The bytes of a file on the drive, read with smbclient (the mount may be gone with its server).
+std::optional<std::string> drivesBytes(const std::string& share, const std::string& auth, const std::string& name,
+                                       const std::string& local) {
+  (void)::unlink((local + "/from-drive.bin").c_str());
+  smbclient(share, auth, "get " + name + " from-drive.bin", local);
+  auto got = platform::read_file(local + "/from-drive.bin");
+  return got.ok() ? std::optional<std::string>(*got) : std::nullopt;
+}
+
+void fillingUp(const desktop::AppPlaces& places, const mounting::MountServices& services, pid_t& smb,
+               const std::string& password) {
+  const std::string id = kDrives[0][0];
+  const std::string point = mountPoint(id);
+  mounting::SmbMount m(id, kDrives[0][1], services);
+  check(mountOnce(m) == 0, "Work is mounted on the home's own disk");
+  const std::string local = g_work + "/local";  // the saves' sources, off the home's disk
+  ::mkdir(local.c_str(), 0700);
+  const std::string auth = local + "/smb.auth";
+  (void)platform::replace_file(auth, "username = bench\npassword = " + password + "\n", 0600);
+  const std::string share = *mounting::shareNameForDrive(id, *platform::read_file(places.smbShares()));
+
+  // Files the drive has before the saves that go over them.
+  const SavedFile over{"over-full.bin", randomBytes(100'000, 20)};
+  const SavedFile overKilled{"over-smbkill.bin", randomBytes(100'000, 21)};
+  for (const SavedFile& f : {over, overKilled}) {
+    check(platform::replace_file(local + "/" + f.name, *f.before).ok() &&
+              pelk::testing::run_command("cp '" + local + "/" + f.name + "' '" + point + "/'").ok(),
+          f.name + " is copied through the mount");
+    Result<app::VersionList, std::string> v = versionsOf(places, f.name);
+    const bool landed = waitFor([&] {
+      v = versionsOf(places, f.name);
+      return v.ok() && !v->versions.empty() && v->versions[0].size == f.before->size();
+    }, 60);
+    check(landed, "the drive has " + f.name + " (" + versionsText(v) + ")");
+  }
+
+  // The disk filled to within 1 MiB before each save, as the kept copies of the saves before it
+  // take room too. The filler's blocks are only allocated, so the disk's image stays small.
+  const std::string filler = home() + "/filler.bin";
+  auto fill = [&] {
+    (void)::unlink(filler.c_str());
+    struct statvfs room {};
+    ::statvfs(home().c_str(), &room);
+    const int64_t free_bytes = int64_t(room.f_bavail) * int64_t(room.f_frsize);
+    const int fd = ::open(filler.c_str(), O_CREAT | O_WRONLY, 0600);
+    const bool filled = fd >= 0 && ::posix_fallocate(fd, 0, free_bytes - (1 << 20)) == 0;
+    if (fd >= 0) ::close(fd);
+    ::statvfs(home().c_str(), &room);
+    return check(filled, "the home's disk is filled to " + std::to_string(room.f_bavail * room.f_frsize) + " bytes free");
+  };
+
+  struct Save {
+    SavedFile file;
+    size_t size;
+    bool python;
+  };
+  const std::vector<Save> saves = {{{"small-full.bin", std::nullopt}, 3'000'000, false},
+                                   {{"large-full.bin", std::nullopt}, 40u << 20, false},
+                                   {{"small-full-py.bin", std::nullopt}, 3'000'000, true},
+                                   {over, 3'000'000, false}};
+  unsigned seed = 30;
+  for (const Save& s : saves) {
+    const std::string source = local + "/" + s.file.name;
+    (void)platform::replace_file(source, randomBytes(s.size, ++seed));
+    fill();
+    const std::string target = point + "/" + s.file.name;
+    const std::string command =
+        s.python ? "python3 -c 'import sys\nwith open(sys.argv[1], \"rb\") as i, open(sys.argv[2], \"wb\") as o:\n"
+                   "    while b := i.read(65536): o.write(b)' '" + source + "' '" + target + "'"
+                 : "cp '" + source + "' '" + target + "'";
+    const auto ran = pelk::testing::run_command(command + " 2>&1");
+    g_report << "   " << (s.python ? "python" : "cp") << " " << s.file.name << ": " << ran.status << " "
+             << ran.out.substr(0, 200) << "\n";
+    check(ran.status != 0, "the save of " + s.file.name + " is refused to its writer");
+    // Told at no moment as a save that finishes once there is room: its bytes never all arrived.
+    const auto lines = boardLines(places);
+    check(std::none_of(lines.begin(), lines.end(), [](const auto& l) { return l.state == app::LandingLine::State::full; }),
+          "no save is said to wait for room after " + s.file.name);
+  }
+  check(::unlink(filler.c_str()) == 0, "room is freed");
+  std::set<uint64_t> told;
+  for (const Save& s : saves) checkRefusedSave(places, s.file, home() + "/smb.err", told);
+  check(drivesBytes(share, auth, over.name, local) == over.before, over.name + " reads back with its earlier bytes");
+  checkDrivesFiles(share, auth, local, {over.name, overKilled.name});
+
+  // pelkos-smb killed during a copy through the mount, once its scratch copy is 4 MiB on: a new
+  // file, then over a file the drive had. The desktop's client writes one file at a time, and its
+  // mount goes with the server: each copy has a fresh mount and server.
+  const SavedFile bigKilled{"big-smbkill.bin", std::nullopt};
+  auto scratchCopiesPast = [&](uint64_t at_least) {
+    size_t n = 0;
+    const std::string stage = places.shared().support() + "/stage";
+    for (const auto& drive : desktop::folderNames(stage)) {
+      for (const auto& name : desktop::folderNames(stage + "/" + drive)) {
+        struct stat st {};
+        n += name.ends_with(".part") && ::stat((stage + "/" + drive + "/" + name).c_str(), &st) == 0 &&
+             uint64_t(st.st_size) >= at_least;
+      }
+    }
+    return n;
+  };
+  int round = 0;
+  for (const SavedFile& f : {bigKilled, overKilled}) {
+    const std::string source = local + "/" + f.name;
+    (void)platform::replace_file(source, randomBytes(100u << 20, ++seed));
+    const pid_t copy = pelk::testing::spawn_program({"/bin/cp", source, point + "/" + f.name}, {"PATH=/usr/bin:/bin"},
+                                                    local, local + "/" + f.name + ".cp");
+    check(waitFor([&] { return scratchCopiesPast(4u << 20) >= 1; }, 120) && ::waitpid(copy, nullptr, WNOHANG) == 0,
+          "the copy of " + f.name + " is under way");
+    check(::kill(smb, SIGKILL) == 0 && ::waitpid(smb, nullptr, 0) == smb, "pelkos-smb is killed mid-copy");
+    smb = -1;
+    int status = 0;
+    const bool ended = waitFor([&] { return ::waitpid(copy, &status, WNOHANG) == copy; }, 120);
+    if (!ended) {
+      ::kill(copy, SIGKILL);
+      ::waitpid(copy, nullptr, 0);
+    }
+    check(ended && WIFEXITED(status) && WEXITSTATUS(status) != 0,
+          "the cut copy's cp is told it failed: " + platform::read_file(local + "/" + f.name + ".cp").value_or(""));
+    const std::string log = home() + "/smb-again-" + std::to_string(++round) + ".err";
+    smb = start({PELKOS_SMB_PATH}, log);
+    check(waitFor([] { return serverAnswers(); }, 120), "pelkos-smb answers again");
+    checkRefusedSave(places, f, log, told);
+    services.mounter->forceUnmount(point);
+    mounting::SmbMount again(id, kDrives[0][1], services);
+    check(mountOnce(again) == 0, "Work is mounted again");
+  }
+  check(drivesBytes(share, auth, overKilled.name, local) == overKilled.before,
+        overKilled.name + " reads back with its earlier bytes");
+  checkDrivesFiles(share, auth, local, {over.name, overKilled.name});
+  if (g_steps.failed()) {
+    for (const char* log : {"/smb.err", "/smb-again-1.err", "/smb-again-2.err"}) {
+      std::istringstream lines(platform::read_file(home() + log).value_or(""));
+      for (std::string line; std::getline(lines, line);)
+        if (line.find(".bin") != std::string::npos || line.find(".tmp") != std::string::npos)
+          g_report << "   " << log + 1 << ": " << line.substr(0, 400) << "\n";
+    }
+  }
+  mounting::backgroundPool().waitForDone();
+  services.mounter->forceUnmount(point);
+}
+
 #ifdef PELK_DRIVE_PROGRAM
 // "program": the application's own program over the home, as the person starts it, from a copy
 // laid out in ~/.local/opt/pelkDrive (its program, the agent supervisor, the built daemon and SMB
@@ -1008,6 +1316,12 @@ int scenario(const std::string& identity) {
     (void)spine::unregisterAgent(supervised, spine::kSmbAgent);
     stopSupervisor();
     stop({daemon});
+    return g_steps.failed() ? 1 : 0;
+  }
+  if (identity == "full") {
+    pid_t running = smb;
+    fillingUp(places, services, running, *password);
+    stop({running, daemon});
     return g_steps.failed() ? 1 : 0;
   }
   if (identity == "keep") {

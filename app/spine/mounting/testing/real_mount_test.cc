@@ -4,7 +4,7 @@
 // person's server on 14459; and kept mounted by its watch while
 // pelkos-smb stops and starts again; and ejected as the person would, idle, held by tail -f, and
 // with pelkos-smb stopped under the agent supervisor; and its colour changed, the share ejected and
-// mounted again.
+// mounted again; and with the home on a full disk of its own, saves refused and cut through the mount.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,10 +18,12 @@
 namespace {
 
 // The scenario's report; `expected` is one of its "ok: " lines that must be there.
-void runScenario(const std::string& identity, const std::string& expected) {
+// `boundSeconds` only bounds a hang.
+void runScenario(const std::string& identity, const std::string& expected, int boundSeconds = 280) {
   if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
   pelk::testing::TempDir work("mount-" + identity);
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_MOUNT_SCENARIO, identity, work.path());
+  const auto run =
+      pelk::mounting::testing::runMountScenario(PELK_MOUNT_SCENARIO, identity, work.path(), boundSeconds);
   ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
   EXPECT_EQ(*run.status, 0) << run.output << "\n" << run.report;
   EXPECT_EQ(run.report.find("FAIL"), std::string::npos) << run.report;
@@ -59,6 +61,14 @@ TEST(RealMount, ASecondPersonOnTheComputerIsServedAndMountedOnAPortOfTheirOwn) {
 
 TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
   runScenario("keep", "the earlier file reads back byte-identical");
+}
+
+// The home on a disk of its own filled to within 1 MiB: saves through the mount are refused to their
+// writers, told as saves the drive does not have, and leave nothing of themselves on the drive,
+// also when pelkos-smb is killed during a copy.
+TEST(RealMount, SavesRefusedOnAFullHomeDiskOrCutByAKilledServerLeaveNothingOfThemselvesOnTheDrive) {
+  // Two kills and restarts of pelkos-smb and three mounts, beside the saves: a longer bound.
+  runScenario("full", "over-smbkill.bin reads back with its earlier bytes", 540);
 }
 
 TEST(RealMount, EjectingAsThePersonWould) { runScenario("eject", "the supervisor runs pelkos-smb again"); }
