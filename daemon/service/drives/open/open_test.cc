@@ -400,6 +400,10 @@ TEST(StartWorkers, ADriveStartsTheWorkersItsCredentialsCallForAndItsScrubRuns) {
 TEST(StartWorkers, AFailedMoveIntoShardsWaitsThroughTheStartersNap) {
   ASSERT_EQ(::setenv("PELKOS_NO_REACH_PROBE", "", 1), 0);
   set_bench_controls(BenchControls{.no_feed = true});
+  // No warm-heads thread, as above: it would still be opening its index as the program exits.
+  opening::OpeningConfig cold;
+  cold.warm_heads = false;
+  (void)opening::set_process_config(cold);
   testing::TempDir dir;
   const std::string root = keyed_root(dir);
   auto opened = open_drive(request_for(root), no_credentials());
