@@ -263,6 +263,40 @@ TEST_F(ListenerTest, ProgressFramesComeBeforeTheReply) {
   EXPECT_EQ(reply->text(), "done");
 }
 
+// The sockets of this process that carry a write time limit.
+size_t sockets_with_a_write_limit() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    timeval limit{};
+    socklen_t size = sizeof limit;
+    if (::getsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, &size) == 0 && (limit.tv_sec != 0 || limit.tv_usec != 0))
+      ++n;
+  }
+  return n;
+}
+
+// A client that keeps its connection meets the next request as on a fresh one: the 5 s write
+// limit a commit's progress frames set ends with the commit's reply.
+TEST_F(ListenerTest, TheWriteLimitOfProgressFramesEndsWithTheirRequest) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  Client client(path);
+  ASSERT_GE(client.fd, 0);
+  ASSERT_TRUE(wire::write_frame(client.fd, StubOp::kCommitWithProgress, wire::Bytes{}).ok());
+  for (int frame = 0; frame < 3; ++frame) {
+    auto got = wire::read_frame(client.fd);
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(got->kind, frame < 2 ? wire::kProgress : wire::kSuccess);
+  }
+  // The echo's answer comes after the serving thread has finished with the commit.
+  ASSERT_TRUE(client.served());
+  EXPECT_EQ(sockets_with_a_write_limit(), 0u);
+}
+
 TEST_F(ListenerTest, TheHandlesAConnectionReportedAreEndedWithIt) {
   const std::string path = dir_.join("pelkos.sock");
   auto listener = bind(path);
