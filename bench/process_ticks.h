@@ -1,6 +1,6 @@
 // The CPU a process's threads spend, read from /proc, for the benchmarks that measure a program
-// they start from outside (a daemon at rest, say): its threads' clock ticks now, and what they
-// spent between two readings, by thread name, most first.
+// they start from outside (a daemon at rest, say): the process's clock ticks now, its threads'
+// clock ticks now, and what they spent between two readings, by thread name, most first.
 #pragma once
 
 #include <dirent.h>
@@ -61,6 +61,14 @@ inline ThreadTicks thread_ticks(pid_t pid) {
   }
   ::closedir(d);
   return out;
+}
+
+// Clock ticks of user and system time of the whole process, its ended threads included (a thread
+// pool that lets idle threads go would hide their time from a reading by thread); -1 when the
+// process is gone.
+inline long process_ticks(pid_t pid) {
+  const auto f = stat_fields("/proc/" + std::to_string(pid) + "/stat", nullptr);
+  return f.size() > 12 ? std::atol(f[11].c_str()) + std::atol(f[12].c_str()) : -1;
 }
 
 // What the threads spent between two readings, in ticks, by thread name, most first (a thread

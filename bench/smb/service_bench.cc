@@ -1,7 +1,8 @@
 // pelkos-smb itself, the program, in bench mode over the built daemon's one socket, everything on
 // tmpfs (/dev/shm) and reached on loopback: the seconds from its start to its first served share
 // (the "pelkDrive share:" line), smbclient `put` and `get` of a 1 GiB random file (MiB/s), and
-// 1,000 sequential 4 KiB saves through impacket (create over, write, close; p50 and p99 in ms).
+// 1,000 sequential 4 KiB saves through impacket, over one file and as new files of new bytes
+// (create, write, close; p50 and p99 in ms, and the CPU each save cost the daemon and pelkos-smb).
 // Each figure is the median of SMB_BENCH_RUNS runs (3); SMB_BENCH_MB sets the big file's size
 // (1024). smbd's figures for the same clients on tmpfs are printed by bench_smb_adapter_backend.
 // Goals, not gates.
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_ticks.h"
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/child_program.h"
@@ -75,6 +77,7 @@ class Service {
   const std::string& failure() const { return failure_; }
   double ready_seconds() const { return ready_seconds_; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string client(const std::string& commands) const {
     return "smbclient //127.0.0.1/" + std::string(kShare) + " -p " + std::to_string(port_) + " -m SMB3 -U bench%" +
            kPassword + " -c '" + commands + "'";
@@ -151,16 +154,29 @@ void BM_SmallSavesThroughImpacket(benchmark::State& state) {
   if (!b.failure.empty()) return state.SkipWithError(b.failure.c_str());
   Service service(b.daemon, b.work);
   if (!service.failure().empty()) return state.SkipWithError(service.failure().c_str());
-  std::vector<double> ms;
+  const double ms_per_tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
   for (auto _ : state) {
-    std::string said;
-    ms = impacket_saves(SAVES_SCRIPT, service.port(), kShare, "bench", kPassword, kSaves, kSmall, said);
-    if (ms.size() != kSaves) return state.SkipWithError(said.c_str());
+    for (const bool fresh : {false, true}) {
+      const char* what = fresh ? "new files" : "over one file";
+      std::string said;
+      const long daemon_before = bench::process_ticks(b.daemon.pid());
+      const long smb_before = bench::process_ticks(service.pid());
+      std::vector<double> ms =
+          impacket_saves(SAVES_SCRIPT, service.port(), kShare, "bench", kPassword, kSaves, kSmall, said, fresh);
+      // The client's own CPU is its own process's, counted in neither.
+      const double daemon_ms = static_cast<double>(bench::process_ticks(b.daemon.pid()) - daemon_before) * ms_per_tick;
+      const double smb_ms = static_cast<double>(bench::process_ticks(service.pid()) - smb_before) * ms_per_tick;
+      if (ms.size() != kSaves) return state.SkipWithError(said.c_str());
+      std::printf("pelkos-smb %d sequential 4 KiB saves, %s: p50 %.2f ms, p99 %.2f ms\n", kSaves, what,
+                  percentile(ms, 0.5), percentile(ms, 0.99));
+      std::printf("  CPU per save: pelkos-daemon %.2f ms, pelkos-smb %.2f ms, both %.2f ms\n", daemon_ms / kSaves,
+                  smb_ms / kSaves, (daemon_ms + smb_ms) / kSaves);
+      const std::string key = fresh ? "_new" : "_over";
+      state.counters["p50_ms" + key] = percentile(ms, 0.5);
+      state.counters["p99_ms" + key] = percentile(ms, 0.99);
+      state.counters["cpu_ms_per_save" + key] = (daemon_ms + smb_ms) / kSaves;
+    }
   }
-  std::printf("pelkos-smb %d sequential 4 KiB saves: p50 %.2f ms, p99 %.2f ms\n", kSaves, percentile(ms, 0.5),
-              percentile(ms, 0.99));
-  state.counters["p50_ms"] = percentile(ms, 0.5);
-  state.counters["p99_ms"] = percentile(ms, 0.99);
 }
 BENCHMARK(BM_SmallSavesThroughImpacket)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -69,13 +69,14 @@ inline void write_random_file(const std::string& path, uint64_t mib, uint64_t se
 
 // The milliseconds of each of `count` sequential saves of `size` bytes the impacket script
 // (`script`) made on the share, one per line of its output; none when it failed (`said` then
-// holds what it printed).
+// holds what it printed). `fresh` makes each save a new file of new bytes instead of the same
+// file over again.
 inline std::vector<double> impacket_saves(const std::string& script, int port, const std::string& share,
                                           const std::string& user, const std::string& password, int count, int size,
-                                          std::string& said) {
+                                          std::string& said, bool fresh = false) {
   std::vector<double> ms;
   if (!shell("/usr/bin/python3 " + script + " " + std::to_string(port) + " " + share + " " + user + " " + password +
-                 " " + std::to_string(count) + " " + std::to_string(size),
+                 " " + std::to_string(count) + " " + std::to_string(size) + (fresh ? " fresh" : ""),
              &said))
     return {};
   std::istringstream lines(said);

@@ -52,6 +52,8 @@ class ServedDaemon {
   // kill(), then start().
   Result<void, std::string> restart();
   bool running() const { return pid_ > 0; }
+  // The daemon's process id while it runs (for a bench that reads its CPU), -1 otherwise.
+  pid_t pid() const { return pid_; }
 
   // The socket the drive's item operations go to: the drive's own socket, or the one socket.
   const std::string& drive_socket() const { return drive_socket_; }

@@ -87,9 +87,16 @@ wire::WireError serve(int fd, const std::shared_ptr<SocketShare>& share_ptr, std
     share.log(std::string("pelkos-daemon: could not widen a connection's reply buffer (") + std::strerror(errno) +
               "); its reads pay a blocked copy per 8 KB");
   }
-  const wire::ProgressWriter progress = [fd](uint64_t value, uint8_t tag) {
+  // Progress frames (and the reply after them) give up on a caller that stops reading within 5 s.
+  // The limit is the request's own: once its reply is out this thread sets the connection back to
+  // none, so a client that keeps a connection meets each later request as on a fresh one. A
+  // handler may write its progress from a thread of its own, hence the atomic flag; it never
+  // writes once it has returned, so the clearing below always comes after the last setting.
+  std::atomic<bool> write_limited{false};
+  const wire::ProgressWriter progress = [fd, &write_limited](uint64_t value, uint8_t tag) {
     timeval five{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &five, sizeof five);
+    write_limited.store(true, std::memory_order_relaxed);
     wire::Bytes body;
     wire::put_u64(body, value);
     wire::put_u8(body, tag);
@@ -156,6 +163,10 @@ wire::WireError serve(int fd, const std::shared_ptr<SocketShare>& share_ptr, std
       written = wire::write_frame(fd, wire::kind_of(error), platform_bytes(body));
     }
     if (!written) return written.error();
+    if (write_limited.exchange(false, std::memory_order_relaxed)) {
+      timeval none{0, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    }
   }
 }
 

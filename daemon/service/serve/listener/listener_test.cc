@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/service/serve/listener/socket_address.h"
@@ -261,6 +263,51 @@ TEST_F(ListenerTest, ProgressFramesComeBeforeTheReply) {
   EXPECT_EQ(reply->progress[1].body, (wire::Bytes{0, 0, 0, 0, 0, 0, 0, 2, 2}));
   EXPECT_EQ(reply->reply.kind, wire::kSuccess);
   EXPECT_EQ(reply->text(), "done");
+}
+
+// A client that keeps its connection meets the next request as on a fresh one: the 5 s write
+// limit a commit's progress frames set ends with the commit's reply. The connection is served from
+// one end of a socket pair; the test reads the limit through a duplicate of that end, which it
+// alone owns and closes, so it never touches a descriptor the serving thread closes.
+TEST_F(ListenerTest, TheWriteLimitOfProgressFramesEndsWithTheirRequest) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const int client = pair[0];
+  const int probe = ::dup(pair[1]);
+  ASSERT_GE(probe, 0);
+  auto share = std::make_shared<SocketShare>();
+  share->setup = setup();
+  share->threads = std::make_unique<platform::WaitingThreads>(4);
+  std::thread serving([server = pair[1], share] { run_connection(server, share); });
+
+  auto write_limit = [probe] {
+    timeval limit{};
+    socklen_t size = sizeof limit;
+    EXPECT_EQ(::getsockopt(probe, SOL_SOCKET, SO_SNDTIMEO, &limit, &size), 0);
+    return limit.tv_sec * 1'000'000 + limit.tv_usec;
+  };
+  auto echo = [client] {
+    if (!wire::write_frame(client, StubOp::kEcho, wire::Bytes{'s'}).ok()) return false;
+    auto reply = wire::read_frame(client);
+    return reply.ok() && reply->kind == wire::kSuccess;
+  };
+  ASSERT_TRUE(echo());
+  EXPECT_EQ(write_limit(), 0) << "no limit before any progress frame";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("commit " + std::to_string(round + 1));
+    ASSERT_TRUE(wire::write_frame(client, StubOp::kCommitWithProgress, wire::Bytes{}).ok());
+    for (int frame = 0; frame < 3; ++frame) {
+      auto got = wire::read_frame(client);
+      ASSERT_TRUE(got.ok()) << got.error().text;
+      EXPECT_EQ(got->kind, frame < 2 ? wire::kProgress : wire::kSuccess);
+    }
+    // The echo is read only once the serving thread is done with the commit's reply.
+    ASSERT_TRUE(echo());
+    EXPECT_EQ(write_limit(), 0);
+  }
+  ::close(client);
+  serving.join();
+  ::close(probe);
 }
 
 TEST_F(ListenerTest, TheHandlesAConnectionReportedAreEndedWithIt) {
