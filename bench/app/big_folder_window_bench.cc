@@ -109,7 +109,10 @@ bool fill(const std::string& socket, uint64_t folder, int count) {
         for (int b = 0; b < 8; ++b) body.push_back(static_cast<uint8_t>(folder >> (56 - 8 * b)));
         body.push_back(0);
         appendWireString("A0" + std::to_string(i % 9) + "_C" + std::to_string(i) + (i % 3 ? ".mov" : ".jpg"), body);
-        if (!drive.request(DaemonOp::create, body).ok()) ok = false;
+        if (auto made = drive.request(DaemonOp::create, body); !made.ok()) {
+          std::fprintf(stderr, "making item %d: %s\n", i, made.error().description().c_str());
+          ok = false;
+        }
       }
     });
   for (auto& t : makers) t.join();
@@ -322,6 +325,7 @@ int run() {
   };
   for (const Folder& f : folders) {
     std::printf("the folder of %d items:\n", f.count);
+    std::fflush(stdout);
     bench.open(f.id, f.name, size_t(f.count), f.goalMs);
     bench.scrollToEnd();
     for (const MWView view : {MWView::list, MWView::columns, MWView::mosaic}) {
