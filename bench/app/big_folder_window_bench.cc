@@ -128,6 +128,18 @@ std::optional<uint64_t> makeFolder(const DaemonRequesting& drive, const std::str
   return readWireU64(*made, 0);
 }
 
+const char* layoutName(MWLayout layout) {
+  switch (layout) {
+    case MWLayout::mosaic: return "mosaic";
+    case MWLayout::list: return "list";
+    case MWLayout::mixed: return "mixed";
+    case MWLayout::folders: return "folders";
+    case MWLayout::empty: return "empty";
+    case MWLayout::columns: return "columns";
+  }
+  return "?";
+}
+
 // The first item under `from` (itself included) of this object name that is shown.
 QQuickItem* shown(QQuickItem* from, const char* name) {
   if (!from) return nullptr;
@@ -169,9 +181,10 @@ class Bench {
     QObject::disconnect(swapped);
     drawn(2);
     const double stall = probe.take();
-    std::printf("  opened: first row drawn after %.0f ms (goal <= %.0f), frame %d after the open; longest GUI-thread "
-                "stall %.0f ms (goal <= %.0f, each step <= %.0f)\n",
-                firstMs, goalMs, firstFrame - before, stall, kStallGoalMs, kStepGoalMs);
+    std::printf("  opened in %s: first row drawn after %.0f ms (goal <= %.0f), frame %d after the open; longest "
+                "GUI-thread stall %.0f ms (goal <= %.0f, each step <= %.0f)\n",
+                layoutName(layout(rig_.view->browser().page())), firstMs, goalMs, firstFrame - before, stall,
+                kStallGoalMs, kStepGoalMs);
     std::fflush(stdout);
   }
 
