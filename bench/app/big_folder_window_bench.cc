@@ -9,7 +9,8 @@
 // A stall is measured inside the process, by an event-loop timer due every 5 ms: its widest
 // lateness while the step runs. The process's resident size after each folder is printed too.
 // Figures, not gates. With PELK_WEIGHT_PICTURE=file.png the 70,000-item folder is saved in each
-// view as file-list.png, file-columns.png and file-mosaic.png.
+// view as file-list.png, file-columns.png and file-mosaic.png. Stopped by a signal (SIGTERM, SIGINT,
+// SIGHUP), it ends its waits and returns, so the daemon it started is ended and its folders removed.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +56,17 @@ constexpr double kFirstRowsGoalMs[] = {200, 300};  // the 5,000- and the 70,000-
 constexpr double kStallGoalMs = 100;
 constexpr double kStepGoalMs = 16;
 constexpr int kScrollSteps = 40;
+
+// Set by a stopping signal: every wait ends and the bench returns, its destructors ending the daemon.
+volatile std::sig_atomic_t stopping = 0;
+void stop(int) { stopping = 1; }
+
+void stopOnSignals() {
+  struct sigaction on {};
+  on.sa_handler = stop;
+  sigemptyset(&on.sa_mask);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &on, nullptr);
+}
 
 double residentMib() {
   std::ifstream status("/proc/self/status");
@@ -104,7 +117,7 @@ bool fill(const std::string& socket, uint64_t folder, int count) {
   for (int m = 0; m < kMakers; ++m)
     makers.emplace_back([&, m] {
       const DaemonClient drive(socket, 30);
-      for (int i = m; i < count && ok; i += kMakers) {
+      for (int i = m; i < count && ok && !stopping; i += kMakers) {
         Bytes body;
         for (int b = 0; b < 8; ++b) body.push_back(static_cast<uint8_t>(folder >> (56 - 8 * b)));
         body.push_back(0);
@@ -116,7 +129,7 @@ bool fill(const std::string& socket, uint64_t folder, int count) {
       }
     });
   for (auto& t : makers) t.join();
-  return ok;
+  return ok && !stopping;
 }
 
 std::optional<uint64_t> makeFolder(const DaemonRequesting& drive, const std::string& name) {
@@ -158,7 +171,7 @@ class Bench {
   // Waits for `frames` more frames, or for the window to rest when it draws none.
   void drawn(int frames = 1) {
     const int until = frames_ + frames;
-    spinUntil([&] { return frames_ >= until; }, 5000);
+    spinUntil([&] { return stopping || frames_ >= until; }, 5000);
   }
 
   // Opens the folder as a double-click does and reports when its first rows were drawn.
@@ -177,7 +190,7 @@ class Bench {
     since.start();
     rig_.view->browser().setTrail({MWCrumb{id, name}});
     rig_.view->browser().relist(false);
-    spinUntil([&] { return firstMs >= 0; }, 120000);
+    spinUntil([&] { return stopping || firstMs >= 0; }, 120000);
     QObject::disconnect(swapped);
     drawn(2);
     const double stall = probe.take();
@@ -194,7 +207,7 @@ class Bench {
     QElapsedTimer since;
     since.start();
     rig_.view->browser().pickView(view);
-    spinUntil([&] { return presentation() != nullptr; }, 60000);
+    spinUntil([&] { return stopping || presentation() != nullptr; }, 60000);
     drawn(2);
     std::printf("  to %-8s: drawn after %.0f ms, longest GUI-thread stall %.0f ms (goal <= %.0f)\n",
                 std::string(rawValue(view)).c_str(), static_cast<double>(since.nsecsElapsed()) / 1e6, probe.take(),
@@ -210,7 +223,7 @@ class Bench {
     bool reached = false;
     if (QQuickItem* rows = columnRows()) {
       const int count = rows->property("count").toInt();
-      for (int s = 1; s <= kScrollSteps; ++s) {
+      for (int s = 1; s <= kScrollSteps && !stopping; ++s) {
         QMetaObject::invokeMethod(rows, "positionViewAtIndex", Q_ARG(int, (count - 1) * s / kScrollSteps), Q_ARG(int, 0));
         drawn();
       }
@@ -219,10 +232,10 @@ class Bench {
       reached = rows->property("atYEnd").toBool();
     } else if (QQuickItem* flick = shown(scene_.window()->contentItem(), "folderScroll")) {
       // The content can grow as a mosaic lays out rows it had only estimated: step until the end stays.
-      for (int round = 0; round < 4 && !reached; ++round) {
+      for (int round = 0; round < 4 && !reached && !stopping; ++round) {
         const double from = flick->property("contentY").toDouble();
         const double end = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
-        for (int s = 1; s <= kScrollSteps; ++s) {
+        for (int s = 1; s <= kScrollSteps && !stopping; ++s) {
           flick->setProperty("contentY", from + (end - from) * s / kScrollSteps);
           drawn();
         }
@@ -273,6 +286,7 @@ class Bench {
 };
 
 int run() {
+  stopOnSignals();
   std::string why;
   const std::optional<design::Xvfb> server = design::Xvfb::startForQt(1600, 1000, 1, &why);
   if (!server) {
@@ -302,7 +316,7 @@ int run() {
   for (Folder& f : folders) {
     const std::optional<uint64_t> id = makeFolder(*rig.drive, f.name);
     if (!id || !fill(rig.served.drive_socket(), *id, f.count)) {
-      std::fprintf(stderr, "the folder %s was not filled\n", f.name.c_str());
+      std::fprintf(stderr, stopping ? "stopped by a signal\n" : "the folder %s was not filled\n", f.name.c_str());
       return 1;
     }
     f.id = *id;
@@ -317,7 +331,7 @@ int run() {
                                QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/Shell/MainWindowRoot.qml")),
                                {{QStringLiteral("view"), QVariant::fromValue(rig.view.get())}});
   scene.openMainFromDelegate();
-  if (!scene.window() || !spinUntil([&] { return rig.listed(); }, 60000)) {
+  if (!scene.window() || !spinUntil([&] { return stopping || rig.listed(); }, 60000) || stopping) {
     std::fprintf(stderr, "the window did not open on the drive: %s\n", scene.failure().toStdString().c_str());
     return 1;
   }
@@ -342,6 +356,7 @@ int run() {
     bench.open(f.id, f.name, size_t(f.count), f.goalMs);
     bench.scrollToEnd();
     for (const MWView view : {MWView::list, MWView::columns, MWView::mosaic}) {
+      if (stopping) break;
       bench.pick(view);
       bench.scrollToEnd();
       if (f.count == folders.back().count && !saved(view)) {
@@ -351,8 +366,12 @@ int run() {
     }
     std::printf("  RSS %.0f MiB after its views\n", residentMib());
     rig.view->browser().openCrumb(-1);
-    spinUntil([&] { return rig.listed() && rig.view->browser().page().trail.empty(); }, 60000);
+    spinUntil([&] { return stopping || (rig.listed() && rig.view->browser().page().trail.empty()); }, 60000);
     bench.drawn(2);
+    if (stopping) {
+      std::fprintf(stderr, "stopped by a signal\n");
+      return 1;
+    }
   }
   return 0;
 }
