@@ -197,6 +197,13 @@ void FolderStateValues::feedColumns(ColumnBrowserModel* columns) {
 
 void FolderStateValues::feed() {
   if (!columns_ || !shell_) return;
+  // The browser of a state just left goes only with the deferred deletions: fed the page that left
+  // it, it copied and sorted that page for nothing (150 ms of the GUI thread for a folder of 70,000
+  // items). Entering the state again makes a new browser, which asks to be fed.
+  if (folderState(page()) != FolderState::columns) {
+    columns_ = nullptr;
+    return;
+  }
   if (shell_->actions()) columns_->setActions(shell_->actions()->actions());
   QPointer<MainWindowShell> shell(shell_);
   columns_->setOpen([shell](const MWItem& item) {

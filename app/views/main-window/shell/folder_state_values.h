@@ -113,7 +113,7 @@ class FolderStateValues : public QObject {
   // The window's share with no item: the folder shown.
   Q_INVOKABLE void shareFolder() const;
   // Hands the column browser the page, the window's actions and the shell's open and verbs, now
-  // and on every change of the page, until it goes.
+  // and on every change of the page, until it goes or the page leaves the columns' state.
   Q_INVOKABLE void feedColumns(pelk::app::views::ColumnBrowserModel* columns);
 
  signals:

@@ -654,4 +654,32 @@ TestCase {
         compare(browser.model.offline, !data.offline)
         compare(findChild(island, "offlineNotice").visible, !data.offline)
     }
+
+    // The page that leaves the columns' state is not fed to the browser being let go: it goes only
+    // with the deferred deletions, and copying and sorting that page for it cost the opening of a
+    // big folder in another view. Entering the state again feeds the new browser.
+    function test_theColumnsLeftAreNotFedThePageThatLeavesThem_data() {
+        return [
+            { tag: "to the list", picked: "list", items: "mixed", count: "4 items" },
+            { tag: "to the mosaic", picked: "mosaic", items: "folders", count: "2 items" },
+            { tag: "to the folders", picked: "", items: "folders", count: "2 items" },
+            { tag: "to no drive", picked: "", items: "folders", phase: "noDrive", count: "2 items" },
+        ]
+    }
+    function test_theColumnsLeftAreNotFedThePageThatLeavesThem(data) {
+        const s = make(pageOf({ picked: "columns", items: test.clips }))
+        const left = findChild(stateOf(s), "columnBrowser").model
+        const countOf = model => model.columns[model.columns.length - 1].countText
+        compare(countOf(left), "3 items")
+        const away = { picked: data.picked, items: test[data.items] }
+        if (data.phase) away.phase = data.phase
+        s.shell.page = pageOf(away)
+        verify(stateOf(s).objectName !== "columnsState")
+        compare(countOf(left), "3 items")
+        waitForRendering(Frame.asked(s))
+        s.shell.page = pageOf({ picked: "columns", items: test[data.items] })
+        waitForRendering(Frame.asked(s))
+        compare(stateOf(s).objectName, "columnsState")
+        compare(countOf(findChild(stateOf(s), "columnBrowser").model), data.count)
+    }
 }
