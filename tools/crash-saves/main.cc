@@ -358,6 +358,7 @@ int main(int argc, char** argv) {
   std::atomic<uint64_t> n{0};
   for (int round = 0; round < kills; ++round) {
     const size_t scrubbed = scrubs(w);
+    const auto began = Clock::now();
     if (const std::string why = start(w); !why.empty()) {
       std::printf("restart %d: the daemon did not serve again: %s; its log: %s\n", round, why.c_str(),
                   keep_daemon_log(w).c_str());
@@ -374,7 +375,8 @@ int main(int argc, char** argv) {
       ++failed;
       for (const std::string& f : failures) std::printf("restart %d: %s\n", round, f.c_str());
     }
-    std::printf("restart %d: %llu saves acknowledged so far, %zu problem(s)\n", round,
+    std::printf("restart %d: served and scrubbed in %.1f s, %llu saves acknowledged so far, %zu problem(s)\n", round,
+                std::chrono::duration<double>(Clock::now() - began).count(),
                 static_cast<unsigned long long>(w.saves.load()), failures.size());
     std::fflush(stdout);
     std::vector<std::thread> savers;
