@@ -223,8 +223,11 @@ bool save_once(World& w, std::mt19937_64& rng, uint64_t n, int client, int clien
     (void)b.u64();
     w.acked[item] = Known{*b.u64(), digest, size};
     ++w.saves;
-    ::unlink(path.c_str());
   }
+  // Answered, taken or refused, the file is the client's again. A refused one left behind piled
+  // up with every retry: on a disk near its floor every commit is refused at once, and the savers
+  // filled the disk to its last byte.
+  ::unlink(path.c_str());
   return true;
 }
 
