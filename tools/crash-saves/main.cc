@@ -359,6 +359,7 @@ int main(int argc, char** argv) {
 
   int passed = 0, failed = 0;
   std::atomic<uint64_t> n{0};
+  std::error_code ec;
   for (int round = 0; round < kills; ++round) {
     const size_t scrubbed = scrubs(w);
     const auto began = Clock::now();
@@ -382,6 +383,11 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(Clock::now() - began).count(),
                 static_cast<unsigned long long>(w.saves.load()), failures.size());
     std::fflush(stdout);
+    // The files of saves whose answer the kill cut off: their outcome was checked above, and kept
+    // round after round they filled the disk (up to four a round, of up to 40 MiB).
+    for (const auto& left : std::filesystem::directory_iterator(w.stage, ec)) {
+      std::filesystem::remove(left.path(), ec);
+    }
     std::vector<std::thread> savers;
     for (int c = 0; c < clients; ++c) {
       savers.emplace_back([&w, seed = rng(), &n, c, clients] {
