@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <set>
 
 #include "platform/files.h"
@@ -17,6 +18,10 @@ std::string named(const HeardSave& s) {
 
 }  // namespace
 
+std::string install_key(std::string_view copy_path, uint64_t size, uint64_t file) {
+  return fmt::format("{} {} {}", platform::last_component(copy_path), size, file);
+}
+
 // The daemon's line "... committed {path} ({n} bytes) from {staged copy} onto id {id}".
 std::map<std::string, int> installs_by_copy(const std::string& log) {
   std::map<std::string, int> out;
@@ -26,9 +31,17 @@ std::map<std::string, int> installs_by_copy(const std::string& log) {
     const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? log.size() : end;
     const size_t onto = line.rfind(" onto id ");
-    const size_t from = onto == std::string::npos ? std::string::npos : line.rfind(" from ", onto);
-    if (from == std::string::npos) continue;
-    ++out[platform::last_component(line.substr(from + 6, onto - from - 6))];
+    const size_t from = onto == std::string::npos ? std::string::npos : line.rfind(" bytes) from ", onto);
+    const size_t open = from == std::string::npos ? std::string::npos : line.rfind(" (", from);
+    if (open == std::string::npos) continue;
+    uint64_t size = 0, id = 0;
+    const std::string_view bytes = std::string_view(line).substr(open + 2, from - open - 2);
+    const std::string_view file = std::string_view(line).substr(onto + 9);
+    if (std::from_chars(bytes.data(), bytes.data() + bytes.size(), size).ec != std::errc() ||
+        std::from_chars(file.data(), file.data() + file.size(), id).ec != std::errc()) {
+      continue;
+    }
+    ++out[install_key(line.substr(from + 13, onto - from - 13), size, id)];
   }
   return out;
 }
@@ -142,7 +155,7 @@ std::vector<std::string> check_drive(DriveReader& reader, const std::vector<Camp
 
   const std::map<std::string, int> installs = installs_by_copy(daemon_log);
   for (const auto& [digest, s] : saves) {
-    auto it = installs.find(platform::last_component(s.path));
+    auto it = installs.find(install_key(s.path, s.size, s.file));
     if (it != installs.end() && it->second > 1) {
       failures.push_back(fmt::format("{} of file {} was installed {} times, says the daemon's log", named(s), s.file,
                                      it->second));

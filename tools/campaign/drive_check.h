@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/campaign/drive_reader.h"
@@ -33,8 +34,12 @@ struct CampaignFile {
   uint64_t made_at = 0;  // its content version when it was made, empty
 };
 
-// How often the daemon's log says it installed each staged copy, by the copy's file name.
+// How often the daemon's log says it installed each staged copy, by install_key. A copy's file
+// name alone does not tell saves apart: it is made of the writing process's id, which a later run
+// of the driver may be given again, and a counter that starts again with it.
 std::map<std::string, int> installs_by_copy(const std::string& daemon_log);
+// The key of an install of the copy at `copy_path` holding `size` bytes onto file `file`.
+std::string install_key(std::string_view copy_path, uint64_t size, uint64_t file);
 
 // `daemon_log`: everything the daemon logged in all its runs.
 std::vector<std::string> check_drive(DriveReader& reader, const std::vector<CampaignFile>& files,

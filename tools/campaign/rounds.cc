@@ -21,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kSettleWithin = std::chrono::seconds(180);
+// Bounds a hang only: on a shared disk near the daemon's floor of free room, landings rightly wait
+// for room, which can take minutes on a loaded machine.
+constexpr auto kSettleWithin = std::chrono::seconds(600);
 
 // A file made empty in the drive's root folder (op 11); its id.
 Result<uint64_t, std::string> make_file(const std::string& socket, const std::string& name) {

@@ -51,6 +51,17 @@ namespace {
 using namespace pelk;
 using Clock = std::chrono::steady_clock;
 
+// "{target}.{pid}.{n}.tmp", the temporary of a whole-file replacement of {target} beside it.
+bool is_replace_temporary_of_sibling(const std::string& name) {
+  if (name.size() < 4 || name.substr(name.size() - 4) != ".tmp") return false;
+  const std::string rest = name.substr(0, name.size() - 4);
+  const size_t counter = rest.rfind('.');
+  if (counter == std::string::npos || counter == 0) return false;
+  const size_t pid = rest.rfind('.', counter - 1);
+  if (pid == std::string::npos || pid == 0) return false;
+  return platform::is_replace_temporary(name, rest.substr(0, pid));
+}
+
 constexpr int kItems = 24;
 
 struct Known {
@@ -84,24 +95,41 @@ struct World {
   std::filesystem::file_time_type started{};
 };
 
-bool start(World& w) {
+// Serves the daemon again; answers what stood in the way, empty once it serves.
+std::string start(World& w) {
   // No app hands a key down here, so every start opens the drive from its bare key.
-  if (!testing::bare_drive_key(w.root, 'k')) return false;
+  if (!testing::bare_drive_key(w.root, 'k')) return "the drive's bare key could not be written";
   w.started = std::filesystem::file_time_type::clock::now();
   std::vector<std::string> argv = {w.daemon};
   std::vector<std::string> env = {"HOME=" + w.home.path(), "PATH=/usr/bin:/bin", "PELKOS_DRIVES_DIR=" + w.drives,
                                   "PELKOS_STAGE_DIRS=" + w.stage};
   w.pid = testing::spawn_program(argv, env, w.home.path());
-  if (w.pid < 0) return false;
-  const auto until = Clock::now() + std::chrono::seconds(60);
+  if (w.pid < 0) return "the daemon could not be started";
+  // Bounds a hang only: a start on a loaded machine takes seconds.
+  const auto until = Clock::now() + std::chrono::seconds(300);
   while (!testing::daemon_request(w.places.daemon_socket(), 15).ok()) {
-    if (Clock::now() > until) return false;
+    int status = 0;
+    if (::waitpid(w.pid, &status, WNOHANG) == w.pid) {
+      w.pid = -1;
+      return WIFSIGNALED(status) ? "the daemon ended by signal " + std::to_string(WTERMSIG(status))
+                                 : "the daemon exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (Clock::now() > until) return "the daemon did not answer on its socket within 300 s";
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   auto id = platform::read_file(w.root + "/id");
-  if (!id.ok()) return false;
+  if (!id.ok()) return "the drive's id cannot be read: " + id.error().text;
   w.socket = w.places.drive_socket(*id);
-  return true;
+  return "";
+}
+
+// The daemon's log, copied where it outlives the campaign's home; answers where.
+std::string keep_daemon_log(const World& w) {
+  const std::string kept =
+      (std::filesystem::temp_directory_path() / ("pelkos-save-crash-" + std::to_string(::getpid()) + ".log")).string();
+  std::error_code ec;
+  std::filesystem::copy_file(w.places.daemon_log(), kept, std::filesystem::copy_options::overwrite_existing, ec);
+  return ec ? "(the daemon's log could not be kept: " + ec.message() + ")" : kept;
 }
 
 void kill_daemon(World& w) {
@@ -195,8 +223,11 @@ bool save_once(World& w, std::mt19937_64& rng, uint64_t n, int client, int clien
     (void)b.u64();
     w.acked[item] = Known{*b.u64(), digest, size};
     ++w.saves;
-    ::unlink(path.c_str());
   }
+  // Answered, taken or refused, the file is the client's again. A refused one left behind piled
+  // up with every retry: on a disk near its floor every commit is refused at once, and the savers
+  // filled the disk to its last byte.
+  ::unlink(path.c_str());
   return true;
 }
 
@@ -281,6 +312,10 @@ std::vector<std::string> check(World& w) {
         (p.parent_path().filename() != "tmp" && p.extension() != ".tmp" && !beside_blocks)) {
       continue;
     }
+    // A small file replaced whole (the store's marker, written at every start) leaves its
+    // temporary when the kill lands between its creation and its rename; the target stays whole
+    // and no scrub owns such a file, so it is no block write left half-done.
+    if (p.parent_path().filename() != "tmp" && !beside_blocks && is_replace_temporary_of_sibling(name)) continue;
     const auto written = std::filesystem::last_write_time(p, file_ec);
     // Gone since the listing (a rename or removal in flight) or written by this run: not a leftover.
     if (!file_ec && written < w.started) {
@@ -308,7 +343,9 @@ int main(int argc, char** argv) {
   (void)platform::replace_file(w.root + "/key", std::string(32, 'k'));
 
   // The first start makes the index; the items the saves go to are made while it is down.
-  if (!start(w)) return std::fprintf(stderr, "the daemon did not start\n"), 1;
+  if (const std::string why = start(w); !why.empty()) {
+    return std::fprintf(stderr, "the daemon did not start: %s; its log: %s\n", why.c_str(), keep_daemon_log(w).c_str()), 1;
+  }
   kill_daemon(w);
   {
     auto ix = index::Index::open(w.root + "/index.sqlite");
@@ -322,14 +359,18 @@ int main(int argc, char** argv) {
 
   int passed = 0, failed = 0;
   std::atomic<uint64_t> n{0};
+  std::error_code ec;
   for (int round = 0; round < kills; ++round) {
     const size_t scrubbed = scrubs(w);
-    if (!start(w)) {
-      std::printf("restart %d: the daemon did not serve again\n", round);
+    const auto began = Clock::now();
+    if (const std::string why = start(w); !why.empty()) {
+      std::printf("restart %d: the daemon did not serve again: %s; its log: %s\n", round, why.c_str(),
+                  keep_daemon_log(w).c_str());
       ++failed;
       break;
     }
-    const auto until = Clock::now() + std::chrono::seconds(60);
+    // Bounds a hang only: the scrub runs in the background of a start on a loaded machine.
+    const auto until = Clock::now() + std::chrono::seconds(300);
     while (scrubs(w) <= scrubbed && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::vector<std::string> failures = check(w);
     if (failures.empty()) {
@@ -338,9 +379,15 @@ int main(int argc, char** argv) {
       ++failed;
       for (const std::string& f : failures) std::printf("restart %d: %s\n", round, f.c_str());
     }
-    std::printf("restart %d: %llu saves acknowledged so far, %zu problem(s)\n", round,
+    std::printf("restart %d: served and scrubbed in %.1f s, %llu saves acknowledged so far, %zu problem(s)\n", round,
+                std::chrono::duration<double>(Clock::now() - began).count(),
                 static_cast<unsigned long long>(w.saves.load()), failures.size());
     std::fflush(stdout);
+    // The files of saves whose answer the kill cut off: their outcome was checked above, and kept
+    // round after round they filled the disk (up to four a round, of up to 40 MiB).
+    for (const auto& left : std::filesystem::directory_iterator(w.stage, ec)) {
+      std::filesystem::remove(left.path(), ec);
+    }
     std::vector<std::thread> savers;
     for (int c = 0; c < clients; ++c) {
       savers.emplace_back([&w, seed = rng(), &n, c, clients] {

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   std::printf("met: %zu CLOSE(s) whose commit got no answer, %zu refused before anything was written, %zu not made "
               "safe, %zu landing retries, %zu save(s) answered as already on the drive, %zu staged prefix(es) "
               "reused\n",
-              count_of(by_driver, " on CLOSE got no answer; "), count_of(by_driver, "pelkos-smb: SAVE LOST: "),
+              count_of(by_driver, " on CLOSE got no answer"), count_of(by_driver, "pelkos-smb: SAVE LOST: "),
               count_of(by_driver, "pelkos-smb: SAVE NOT SAFE: "), count_of(by_driver, " and it is tried again in "),
               count_of(by_daemon, " is already on the drive: "), count_of(by_daemon, " staged by session "));
   return r.finish();

@@ -39,8 +39,9 @@ bool stands(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// After a CLOSE that answered an error the handle's end may hand the save to a landing (its answer
-// was lost) or park it; the landing, when one takes it, is followed to its end.
+// The handle's end may hand a save to a landing after its CLOSE was answered: a long save, one
+// whose commit got no answer (made safe before its CLOSE answered success, or not, and answered an
+// error), or park it; the landing, when one takes it, is followed to its end.
 void follow_hand_over(FileHarness& harness, uint64_t file, const std::string& path, const std::string& key,
                       campaign::DriverLines& lines) {
   const auto until = std::chrono::steady_clock::now() + kHandOverWithin;
@@ -97,10 +98,7 @@ bool make_file_save(FileHarness& harness, const FileSaveOrder& order, campaign::
     return true;
   }
   lines.say(fmt::format("ack {} {} {} {} {}", order.key, f.id, base, order.size, hex));
-  // A long save answered at CLOSE lands in the background.
-  if (std::shared_ptr<Landing> landing = landing_of(harness.link(), f.id, path)) {
-    campaign::tell_end(harness.runtime(), std::move(landing), order.key, lines);
-  }
+  follow_hand_over(harness, f.id, path, order.key, lines);
   return true;
 }
 

@@ -77,7 +77,7 @@ void OutcomeCheck::check(const std::map<std::string, campaign::HeardSave>& saves
   const std::map<std::string, ParkedCopy> parked = parked_by_digest();
   for (const auto& [digest, s] : saves) {
     if (!s.acked && !s.refused) continue;  // promised, and its CLOSE not answered when the round began
-    auto installed = installs.find(platform::last_component(s.path));
+    auto installed = installs.find(campaign::install_key(s.path, s.size, s.file));
     const bool landed = !s.landed.empty() || (installed != installs.end() && installed->second > 0);
     auto copy = parked.find(digest);
     const bool parked_here = copy != parked.end();

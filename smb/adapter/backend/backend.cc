@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/fault_point.h"
 #include "platform/log.h"
 #include "smb/adapter/backend/names.h"
 #include "smb/adapter/backend/small_handles.h"
@@ -241,8 +242,12 @@ SmbTask<std::unique_ptr<Handle>> Backend::open_for_writing(std::optional<Item> e
   if (existing) {
     item = std::move(*existing);
   } else {
+    // Labelled before the drive is asked: a run that ends before the create answers leaves a copy
+    // saying which file its open may have made, so that the next start takes that file back.
+    label_copy(scratch->file().get(), {0, 0, parent, name, true});
     auto id = co_await link().create(parent, false, name);
     if (!id) co_return std::move(id).failure();
+    PELK_FAULT_POINT("open_for_writing.created");
     auto by_id = reserve(Key{KeyId{*id}});
     if (!by_id) co_return std::move(by_id).failure();
     held = std::move(by_id);  // the name-keyed reservation is released here

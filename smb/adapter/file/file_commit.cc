@@ -146,7 +146,28 @@ SmbTask<void> File::on_close() {
     const SmbError failed = error;
     co_return co_await close_landed_in_background(&failed);
   }
-  if (scratch_ && scratch_->outcome_unknown.load() && scratch_->owed.load()) {
+  if (scratch_ && share_->parts.runtime && scratch_->outcome_unknown.load() && scratch_->owed.load()) {
+    // The daemon may have installed the save before it went quiet, so an error here would tell the
+    // writer that a save failed which may already be the file's current version, and which lands
+    // in any case once the drive is asked again. Made safe on the disk first, it is owed as a long
+    // save is, and CLOSE can say it is done; the handle's end hands it to its landing.
+    Scratch* s = scratch_.get();
+    std::optional<SmbResult<void>> safe;
+    {
+      auto held = co_await s->commit_lock.lock();
+      auto job = [s, flush = share_->flush] { return make_safe(*s, false, flush); };
+      safe = co_await run_blocking(share_->blocking.get(), std::move(job));
+    }
+    if (safe && *safe) {
+      log_line(fmt::format("pelkos-smb: committing {} on CLOSE got no answer ({}); the save is NOT lost: it is safe on "
+                           "this computer, lands by itself at most once, and CLOSE answers that it is done",
+                           item_.name, error_text(error)));
+      co_return SmbResult<void>{};
+    }
+    log_line(fmt::format("pelkos-smb: committing {} on CLOSE got no answer; CLOSE answers the client with this error: "
+                         "{}; the save could NOT be made safe on this computer ({}), so whether it lands is UNKNOWN",
+                         item_.name, error_text(error), error_text(safe ? safe->error() : background_failed())));
+  } else if (scratch_ && scratch_->outcome_unknown.load() && scratch_->owed.load()) {
     log_line(fmt::format("pelkos-smb: committing {} on CLOSE got no answer; CLOSE answers the client with this error: "
                          "{}; the save is NOT lost: its copy is safe on this Mac and lands by itself, at most once",
                          item_.name, error_text(error)));

@@ -206,7 +206,7 @@ TEST_F(FileServed, AStaleBaseIsKeptBesideTheFileAndInPlaceWritesToTheNameWaitAMi
   EXPECT_EQ(err.count("refusing an in-place write"), 1u);
 }
 
-TEST_F(FileServed, ALostCommitAnswerStopsTheHandleAndItsSaveLandsOnceAfterItEnds) {
+TEST_F(FileServed, ALostCommitAnswerStopsTheHandleAndItsCloseAnswersDoneOnceTheSaveIsSafeAndItLandsOnce) {
   proxied();
   const Bytes old = pattern(5, 0, 64 * 1024);
   const auto [id, v1] = saved("lost.bin", old);
@@ -229,25 +229,31 @@ TEST_F(FileServed, ALostCommitAnswerStopsTheHandleAndItsSaveLandsOnceAfterItEnds
   const uint64_t commits = proxy->requests(kOpCommit);
   EXPECT_EQ(commits, 1u);
 
+  // The commit may already stand on the drive, so CLOSE does not tell its writer the save failed:
+  // it makes the save safe as unsettled before it answers that it is done.
+  auto unsettled_intent = [&]() -> std::string {
+    const auto intents = with_extension(folder(), {".land"});
+    if (intents.size() != 1) return "";
+    auto intent = platform::read_file(folder() + "/" + *intents.begin());
+    return intent.ok() ? *intent : "";
+  };
+  EXPECT_EQ(unsettled_intent(), "") << "nothing is promised before the CLOSE";
   auto closed = harness->close(std::move(file));
-  ASSERT_FALSE(closed.ok());
+  ASSERT_TRUE(closed.ok());
   EXPECT_EQ(proxy->requests(kOpCommit), commits) << "the CLOSE of an unresolved save asks nothing";
-  EXPECT_EQ(err.count("pelkos-smb: committing lost.bin on CLOSE got no answer; CLOSE answers the client with this "
-                      "error: lost.bin: the outcome of a commit is unknown; this handle accepts no more writes; the "
-                      "save is NOT lost: its copy is safe on this Mac and lands by itself, at most once"),
+  EXPECT_NE(unsettled_intent().find(std::string(service::stage_files::kUnknownLine)), std::string::npos)
+      << "the CLOSE answered done before the save was safe";
+  EXPECT_EQ(err.count("pelkos-smb: committing lost.bin on CLOSE got no answer (lost.bin: the outcome of a commit is "
+                      "unknown; this handle accepts no more writes); the save is NOT lost: it is safe on this "
+                      "computer, lands by itself at most once, and CLOSE answers that it is done"),
             1u)
       << err.text();
   EXPECT_EQ(err.count("SAVE LOST"), 0u);
 
-  // The handle's end made the save safe as unsettled and handed it to a landing, which waits for
-  // its first retry.
+  // The handle's end handed the save to a landing, which waits for its first retry.
   ASSERT_TRUE(eventually([&] { return err.count("and it is tried again in 1 s") == 1; })) << err.text();
   ASSERT_TRUE(clock->await_alarm(1s));
-  const auto intents = with_extension(folder(), {".land"});
-  ASSERT_EQ(intents.size(), 1u);
-  auto intent = platform::read_file(folder() + "/" + *intents.begin());
-  ASSERT_TRUE(intent.ok());
-  EXPECT_NE(intent->find(std::string(service::stage_files::kUnknownLine)), std::string::npos) << *intent;
+  EXPECT_NE(unsettled_intent().find(std::string(service::stage_files::kUnknownLine)), std::string::npos);
 
   proxy->clear(kOpCommit);
   clock->advance(1s);

@@ -71,6 +71,41 @@ asio::awaitable<void> take_back_creation(std::shared_ptr<Daemon> link, uint64_t 
                        name));
 }
 
+namespace {
+
+// The content version of a file as its create made it, before anything was saved into it.
+constexpr uint64_t kCreatedVersion = 0;
+
+asio::awaitable<void> take_back_creation_by_name(std::shared_ptr<Daemon> link, uint64_t parent, std::string name) {
+  std::chrono::seconds delay(1);
+  for (int attempt = 1;; ++attempt) {
+    auto found = co_await link->child(parent, name);
+    if (found) {
+      if (!*found || ((*found)->flags & 0x01)) co_return;  // never made, or a folder that is not ours
+      co_await take_back_creation(link, (*found)->id, kCreatedVersion, std::move(name));
+      co_return;
+    }
+    if (attempt == kAttempts) {
+      log_line(fmt::format("pelkos-smb: {} may stay on the drive empty, though the save that created it never "
+                           "finished: it could not be looked up {} times, the last ({})",
+                           name, kAttempts, error_text(found.error())));
+      co_return;
+    }
+    TimerClock& clock = link->clock();
+    const int64_t now = clock.now();
+    const int64_t by = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
+    co_await wait_until(clock, by > INT64_MAX - now ? INT64_MAX : now + by);
+    delay = std::min(delay * 2, kLongestWait);
+  }
+}
+
+}  // namespace
+
+void spawn_take_back_by_name(const SaveParts& parts, uint64_t parent, std::string name) {
+  if (!parts.runtime || !parts.link) return;
+  asio::co_spawn(parts.runtime, take_back_creation_by_name(parts.link, parent, std::move(name)), asio::detached);
+}
+
 void spawn_take_back(const SaveParts& parts, uint64_t id, uint64_t created_at, std::string name) {
   if (!parts.runtime || !parts.link || id == 0) return;
   asio::co_spawn(parts.runtime, take_back_creation(parts.link, id, created_at, std::move(name)), asio::detached);

@@ -27,6 +27,10 @@ asio::awaitable<void> take_back_creation(std::shared_ptr<Daemon> link, uint64_t 
                                          std::string name);
 // The same, detached on the parts' runtime (nothing without one).
 void spawn_take_back(const SaveParts& parts, uint64_t id, uint64_t created_at, std::string name);
+// The same for a file known only by its folder and name: a run ended between asking the drive to
+// create it and learning its id. The file found there is taken back only while it still holds the
+// version a create makes; none found, the create never happened. Detached on the parts' runtime.
+void spawn_take_back_by_name(const SaveParts& parts, uint64_t parent, std::string name);
 
 // What a share does with a copy parked with its outcome known: the board lists it as a save the
 // drive does not have, and when its open created the file and nothing of it landed since, the

@@ -3,7 +3,8 @@
 // keeps for saves is shown on the landings board as waiting for room and lands by itself once
 // room comes back; a save cut off by a kill of pelkos-smb is parked at the next start as a save
 // cut off mid-write and listed for the person by its file's name, instead of being left where
-// nobody shows it, and the empty file its CREATE made is taken back; a save whose writes were
+// nobody shows it, and the empty file its CREATE made is taken back, also when the run ended
+// before the drive's create answered; a save whose writes were
 // refused for room is kept as unlanded and never lands, even once room comes back.
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -268,6 +269,33 @@ TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
   ASSERT_TRUE(eventually([&] { return board_row(places, "cut.bin").has_value(); })) << agent->service().said();
   ASSERT_EQ(::unlink(kept.c_str()), 0);
   EXPECT_TRUE(eventually([&] { return !board_row(places, "cut.bin"); }));
+}
+
+TEST(HeldSaves, ARunEndedBeforeTheDrivesCreateAnsweredLeavesNoEmptyFileAfterTheNextStart) {
+  ServedDaemon daemon(PELKOS_DAEMON_PATH);
+  ASSERT_TRUE(daemon.start().ok()) << daemon.log();
+  const platform::Places places = platform::Places::for_home(daemon.home());
+  pelk::testing::TempDir local("held-create-local");
+  local.write("made.bin", pelk::testing::varied(64u << 10, 3));
+
+  // The service dies right after the drive made the file and before it knew the file's id.
+  auto agent = std::make_unique<AgentService>(daemon.home(),
+                                              std::vector<std::string>{"PELK_CRASH_AT=open_for_writing.created:1:kill"});
+  ASSERT_TRUE(agent->service().await_line(agent->ready_prefix())) << agent->service().said();
+  const std::string share = only_share(agent->share_list(), daemon.drive_id());
+  ASSERT_FALSE(share.empty()) << agent->share_list();
+  const SmbclientSaid put = smbclient(agent->port(), share, agent->password(), "put made.bin", local.path());
+  EXPECT_NE(put.status, 0) << put.out;
+  ASSERT_TRUE(agent->service().await_exit().has_value()) << "the crash point was not reached";
+  agent.reset();
+
+  agent = std::make_unique<AgentService>(daemon.home());
+  RunningService& service = agent->service();
+  ASSERT_TRUE(service.await_line(agent->ready_prefix())) << service.said();
+  EXPECT_TRUE(eventually([&] { return service.count("pelkos-smb: took made.bin off the drive into its Trash") == 1; }))
+      << service.said();
+  EXPECT_FALSE(share_lists(*agent, share, "made.bin")) << "the empty file its CREATE made is gone";
+  EXPECT_TRUE(scratch_copies(places).empty()) << "no copy is left where nobody shows it";
 }
 
 }  // namespace

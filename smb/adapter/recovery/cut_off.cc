@@ -72,7 +72,14 @@ void keep_cut_off_copies(const SaveParts& parts, const std::string& drive) {
     }
     // Its open made the file, empty, and the save never finished: the file goes with it, unless
     // something was saved into it since.
-    if (label && label->created) spawn_take_back(parts, label->file_id, label->base_version, label->name);
+    if (label && label->created) {
+      // No file id: the run ended before the drive's create answered, which may have made the file.
+      if (label->file_id == 0) {
+        spawn_take_back_by_name(parts, label->parent, label->name);
+      } else {
+        spawn_take_back(parts, label->file_id, label->base_version, label->name);
+      }
+    }
     if (!parts.board) continue;
     if (const std::optional<uint64_t> size = readable_size(*kept))
       parts.board->kept(parts.link->share_name(), label ? label->file_id : 0, name, *size, *kept, RowState::Unlanded);
