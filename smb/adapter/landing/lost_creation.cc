@@ -27,6 +27,15 @@ constexpr uint8_t kTrailerInsists = 0x4;
 constexpr int kAttempts = 36;
 constexpr std::chrono::seconds kLongestWait(60);
 
+// Waits `delay` on the link's clock, then doubles it up to the longest wait.
+asio::awaitable<void> wait_then_double(Daemon& link, std::chrono::seconds& delay) {
+  TimerClock& clock = link.clock();
+  const int64_t now = clock.now();
+  const int64_t by = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
+  co_await wait_until(clock, by > INT64_MAX - now ? INT64_MAX : now + by);
+  delay = std::min(delay * 2, kLongestWait);
+}
+
 }  // namespace
 
 asio::awaitable<void> take_back_creation(std::shared_ptr<Daemon> link, uint64_t id, uint64_t created_at,
@@ -60,11 +69,7 @@ asio::awaitable<void> take_back_creation(std::shared_ptr<Daemon> link, uint64_t 
                            name, kAttempts, error_text(error)));
       co_return;
     }
-    TimerClock& clock = link->clock();
-    const int64_t now = clock.now();
-    const int64_t by = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
-    co_await wait_until(clock, by > INT64_MAX - now ? INT64_MAX : now + by);
-    delay = std::min(delay * 2, kLongestWait);
+    co_await wait_then_double(*link, delay);
   }
   log_line(fmt::format("pelkos-smb: took {} off the drive into its Trash: the save that created it never finished, so "
                        "the empty file its open made stood for nothing",
@@ -91,11 +96,7 @@ asio::awaitable<void> take_back_creation_by_name(std::shared_ptr<Daemon> link, u
                            name, kAttempts, error_text(found.error())));
       co_return;
     }
-    TimerClock& clock = link->clock();
-    const int64_t now = clock.now();
-    const int64_t by = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
-    co_await wait_until(clock, by > INT64_MAX - now ? INT64_MAX : now + by);
-    delay = std::min(delay * 2, kLongestWait);
+    co_await wait_then_double(*link, delay);
   }
 }
 
