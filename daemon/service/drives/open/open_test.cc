@@ -428,6 +428,12 @@ TEST(StartWorkers, AFailedMoveIntoShardsWaitsThroughTheStartersNap) {
   EXPECT_EQ(err.count("trying again in 60 s"), 1u) << err.text();
   // Compaction and retention sleep in their first nap; the scrub sleeps in the third.
   EXPECT_TRUE(testing::eventually([&] { return naps.parked->load() == 3; })) << "parked: " << naps.parked->load();
+  // The free-space count opens an index of its own on its thread: once its first pass stored its
+  // count it has opened it, and nothing of it is left to do as the program exits.
+  EXPECT_TRUE(testing::eventually([&] {
+    std::lock_guard<std::mutex> lock((*opened)->trash_record.lock);
+    return (*opened)->trash_record.value.has_value();
+  }));
   set_bench_controls(BenchControls{});
   ::unsetenv("PELKOS_NO_REACH_PROBE");
 }
