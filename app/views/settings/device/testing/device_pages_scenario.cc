@@ -2,7 +2,7 @@
 // application's own program, in namespaces of its own, on a person's desktop
 // (app/spine/testing/person_desktop.h):
 //   pelk-device-pages-scenario --namespace pages WORK   (as root, in a fresh network and mount namespace)
-// lays a home with the drive Studio under WORK and runs itself on that desktop:
+// lays a home on a disk of its own with the drive Studio under WORK and runs itself on that desktop:
 //   pelk-device-pages-scenario --scenario pages WORK
 // Signed in through the tray, the account menu's Settings… opens the General page; its appearance
 // Dark is stored in the defaults and turns the window and the tray dark, each read from the screen
@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -240,10 +241,28 @@ void thePages(PersonDesktop& desk) {
                  "signed out, the tray offers Sign in");
 }
 
+// The home on a disk of its own, mounted in this namespace: the automatic cache limit and its stops
+// follow the free room of the disk that holds the drives, so on the machine's own disk the limit
+// card asked nothing whenever that disk had little free (the slider already stood on its lowest
+// stop). A sparse 64 GiB image takes on the machine's disk only what is written; mount's own loop
+// device detaches by itself once the namespace, and with it the mount, is gone, which matters
+// because the desktop then replaces this program.
+bool homeOnADiskOfItsOwn(const std::string& work) {
+  const std::string image = "'" + work + "/home.ext4'";
+  const std::string home = "'" + work + "/home'";
+  return std::system(("truncate -s 64G " + image + " && mkfs.ext4 -q -F -m 0 " + image + " && mkdir -p " + home +
+                      " && mount -o loop " + image + " " + home)
+                         .c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   spine::testing::ScenarioProgram program{"pelk-device-pages-scenario", "pages",
                                           {kStudio}, {}, [] { spine::testing::onPersonDesktop(g_steps, g_places, thePages); }};
+  if (argc == 4 && std::string(argv[1]) == "--namespace" && !homeOnADiskOfItsOwn(argv[3])) {
+    std::fprintf(stderr, "pelk-device-pages-scenario: the home's own disk could not be made\n");
+    return 1;
+  }
   return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }
