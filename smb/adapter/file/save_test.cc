@@ -93,35 +93,6 @@ TEST_F(FileServed, CloseCommitsWhatTheHandleOwesAndLeavesNoCopyBehind) {
   }
 }
 
-// A small save asks the daemon a create, look-ups and a commit; once the first save has left its
-// connections kept, later saves open none of their own, however many there are.
-TEST_F(FileServed, SavesOfSmallFilesOpenNoNewDaemonConnectionsOnceTheFirstHasRun) {
-  proxied();
-  uint64_t seed = 20;
-  auto save = [&](int n) {
-    for (int i = 0; i < n; ++i, ++seed) {
-      const std::string name = "small-" + std::to_string(seed) + ".txt";
-      auto made = harness->create(0, name);
-      ASSERT_TRUE(made.ok()) << made.error().display();
-      std::unique_ptr<File> file = std::move(made).value();
-      const uint64_t id = *file->identity();
-      ASSERT_TRUE(harness->write(*file, 0, pattern(seed, 0, 3000)).ok());
-      ASSERT_TRUE(harness->close(std::move(file)).ok());
-      EXPECT_TRUE(drive_bytes(id) == pattern(seed, 0, 3000)) << name;
-    }
-  };
-  save(1);
-  const uint64_t commits = proxy->requests(kOpCommit);
-  ASSERT_EQ(commits, 1u);
-  const uint64_t after_one = proxy->connections();
-  for (int more : {1, 4, 12}) {
-    SCOPED_TRACE(std::to_string(more) + " more saves");
-    save(more);
-    EXPECT_EQ(proxy->connections(), after_one);
-  }
-  EXPECT_EQ(proxy->requests(kOpCommit), 18u) << "each save commits once";
-}
-
 // A save landed by FLUSH leaves the handle reporting the drive's time of it, read once, at the
 // handle's next status; a save landed at CLOSE is never asked about again.
 TEST_F(FileServed, TheDrivesTimeOfALandedSaveIsReadOnlyWhenTheHandleIsAskedItsStatus) {

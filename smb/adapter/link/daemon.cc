@@ -34,19 +34,13 @@ Daemon::~Daemon() {
   for (int fd : *kept_.lock()) ::close(fd);
 }
 
-bool Daemon::only_reads(uint8_t op) {
+bool Daemon::reuses_connections(uint8_t op) {
   switch (op) {
     case 2: case 3: case 4: case 8: case 15: case 16: case 17: case 30: case 32: case 38:
       return true;
     default:
       return false;
   }
-}
-
-bool Daemon::reuses_connections(uint8_t op) {
-  // A create (11) and a commit (14) are what every save of a small file asks besides look-ups:
-  // on fresh connections each save cost the daemon two accepts, peer checks and threads.
-  return only_reads(op) || op == 11 || op == 14;
 }
 
 void Daemon::keep_connection(int fd) {

@@ -1,17 +1,15 @@
 // Daemon: the SMB server's client of one daemon unix socket (the fleet socket, or one drive's).
-// Every request travels on a connection of its own while it runs (a fresh one, or one an earlier
-// exchange left at a frame's end) under a time limit that the daemon's progress frames push out;
-// a reply becomes bytes or one of the server's error kinds, and every failure is logged once: a
-// refusal as the daemon-refused line, anything else by local_failure with a failure id. On the
-// exchange sit the typed operations, which alone know the byte layout of the daemon's requests
-// and replies, and the share's registries that the handles, the landing of saves and the reporter
-// of open files share: open writers, saves still landing, the room figures' cache and the
-// tree-gone counter.
+// Every request travels on a fresh connection of its own under a time limit that the daemon's
+// progress frames push out; a reply becomes bytes or one of the server's error kinds, and every
+// failure is logged once: a refusal as the daemon-refused line, anything else by local_failure
+// with a failure id. On the exchange sit the typed operations, which alone know the byte layout of
+// the daemon's requests and replies, and the share's registries that the handles, the landing of
+// saves and the reporter of open files share: open writers, saves still landing, the room figures'
+// cache and the tree-gone counter.
 //
-// Thread-safety: any threads; any number of exchanges run at once, each on its own connection
-// (a kept one is handed out under its lock to one exchange at a time). The registries are behind
-// their own locks, never held across an exchange; where both are taken the open-writers map comes
-// before the landings registry.
+// Thread-safety: any threads; any number of exchanges run at once, each on its own connection. The
+// registries are behind their own locks, never held across an exchange; where both are taken the
+// open-writers map comes before the landings registry.
 #pragma once
 
 #include <atomic>
@@ -117,19 +115,15 @@ class Daemon : public std::enable_shared_from_this<Daemon> {
   TimerClock& clock() const { return *clock_; }
 
   // --- Exchanges -------------------------------------------------------------------------------
-  // Requests that only read (look-ups, listings, metadata, byte ranges, streams, room, drives),
-  // creates and commits reuse a connection an earlier exchange of this link left at a frame's end:
-  // the daemon serves any number of frames on a connection, one at a time, so a kept connection
-  // belongs to one exchange while it runs and a long commit holds up no other request. A kept
-  // connection is taken only when it is still open with nothing unread. A request that only reads
-  // is asked again on a fresh connection when a kept one turns out to be closed before any answer
-  // came; a create or a commit never is, since the daemon may have taken it before the end: its
-  // outcome is unknown, as on a fresh connection cut after its request. Every other change travels
-  // on a fresh connection of its own. At most kKeptConnections wait between exchanges.
+  // Requests that only read (look-ups, listings, metadata, byte ranges, streams, room, drives)
+  // reuse a connection an earlier exchange of this link left at a frame's end: the daemon serves
+  // any number of frames on a connection, and these may be asked again on a fresh connection when
+  // a kept one turns out to be closed before any answer came. Everything that changes the drive
+  // travels on a fresh connection of its own, so its outcome is never confused with a kept
+  // connection's end. At most kKeptConnections wait between exchanges.
   static constexpr size_t kKeptConnections = 4;
-  static bool only_reads(uint8_t op);
   static bool reuses_connections(uint8_t op);
-  // A connection to keep for the next exchange that reuses one (closed when kKeptConnections wait).
+  // A connection to keep for the next reading exchange (closed when kKeptConnections wait).
   void keep_connection(int fd);
   // A kept connection, or -1 when none waits.
   int kept_connection();

@@ -1,6 +1,6 @@
 // The exchange: one request on a connection of its own (a fresh one, or for a request that only
-// reads, a create or a commit, one an earlier such exchange left at a frame's end), under a
-// deadline that progress frames move.
+// reads, one an earlier reading exchange left at a frame's end), under a deadline that progress
+// frames move.
 //
 // The exchange and its timer are one coroutine. Each time it would wait it waits for the socket or
 // for the timer, whichever comes first, and then always tries the socket again before it looks at
@@ -93,11 +93,9 @@ class Exchange {
 
   asio::awaitable<SmbResult<Bytes>> run(Bytes body) {
     auto result = co_await exchange(body);
-    // A kept connection the daemon closed while it waited answers nothing: a request that only
-    // reads is asked again on a fresh one, where asking twice is harmless. A create or a commit
-    // is not: the daemon may have taken it before the connection ended, so its outcome stays
-    // unknown (the reached flag stays set), as on a fresh connection cut after its request.
-    if (!result && stale_ && Daemon::only_reads(op_)) {
+    // A kept connection the daemon closed while it waited answers nothing: the request is asked
+    // again on a fresh one (it only reads, so asking twice is harmless).
+    if (!result && stale_) {
       socket_.reset();
       staged_from_ = staged_to_ = 0;
       stale_ = kept_ = answered_ = whole_ = false;
@@ -149,7 +147,7 @@ class Exchange {
         progress(reply);
         continue;
       }
-      // The connection stands at a frame's end: the exchange may leave it for the next.
+      // The connection stands at a frame's end: a reading exchange may leave it for the next.
       whole_ = staged_from_ == staged_to_;
       if (status == wire::kSuccess) co_return reply;
 

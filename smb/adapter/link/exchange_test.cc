@@ -288,9 +288,10 @@ TEST_F(Exchange, ARefusalsReasonIsItsFirst512BytesWithBadUtf8Replaced) {
   EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-smb: " + expected});
 }
 
-// Requests that only read, creates and commits travel on a connection an earlier one left at a
-// frame's end; any other change gets a fresh connection.
-TEST_F(Exchange, ReadsCreatesAndCommitsReuseOneConnectionAndOtherChangesConnectAfresh) {
+// Requests that only read travel on a connection an earlier one left at a frame's end; anything
+// that changes the drive gets a fresh connection, so its outcome is never mixed up with the end
+// of a kept one.
+TEST_F(Exchange, ReadingRequestsReuseOneConnectionAndChangesConnectAfresh) {
   auto first = runner.start(daemon->call(32, text("look")));
   auto conn = peer.accept();
   ASSERT_TRUE(conn);
@@ -299,7 +300,7 @@ TEST_F(Exchange, ReadsCreatesAndCommitsReuseOneConnectionAndOtherChangesConnectA
   conn->send(0x80, text("found"));
   ASSERT_TRUE(first->get().ok()) << first->get().error().debug();
 
-  const uint8_t reading[] = {2, 3, 4, 16, 17, 30, 38, 8, 15, 11, 14};
+  const uint8_t reading[] = {2, 3, 4, 16, 17, 30, 38, 8, 15};
   for (uint8_t op : reading) {
     SCOPED_TRACE(fmt::format("op {}", op));
     auto pending = runner.start(daemon->call(op, text("again")));
@@ -311,7 +312,7 @@ TEST_F(Exchange, ReadsCreatesAndCommitsReuseOneConnectionAndOtherChangesConnectA
   }
   EXPECT_FALSE(peer.connection_pending());
 
-  const uint8_t changing[] = {12, 13, 18, 20, 37, 44, 40};
+  const uint8_t changing[] = {11, 12, 13, 14, 18, 20, 37, 44, 40};
   for (uint8_t op : changing) {
     SCOPED_TRACE(fmt::format("op {}", op));
     auto pending = runner.start(daemon->call(op, text("change")));
@@ -370,56 +371,6 @@ TEST_F(Exchange, AKeptConnectionThatEndedIsReplacedAndTheRequestAnsweredOnce) {
   fresh->close();
   ASSERT_FALSE(pending->get().ok());
   EXPECT_EQ(err.count("FAILED"), 1u);
-}
-
-// A create or a commit on a kept connection that ends under it may have been taken by the daemon:
-// it is not asked again, and its outcome is left unknown. One that finds its kept connection
-// already closed goes on a fresh one, as a read does.
-TEST_F(Exchange, ACreateOrCommitWhoseKeptConnectionEndsUnderItIsNotAskedAgain) {
-  struct Case {
-    const char* name;
-    uint8_t op;
-    bool reads_first;  // the daemon takes the request before the connection ends
-  };
-  const Case cases[] = {
-      {"create, closed while it waited", 11, false},
-      {"commit, closed while it waited", 14, false},
-      {"create, closed under the request", 11, true},
-      {"commit, closed under the request", 14, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto link = Daemon::make({peer.path(), "share", clock, board});
-    auto first = runner.start(link->call(2, text("keep")));
-    auto kept = peer.accept();
-    ASSERT_TRUE(kept && kept->read_request());
-    kept->send(0x80, text("kept"));
-    ASSERT_TRUE(first->get().ok());
-    ASSERT_EQ(link->kept_connections(), 1u);
-
-    pelk::testing::StderrCapture err;
-    std::atomic<bool> got_there{false};
-    if (!c.reads_first) kept->close();
-    auto pending = runner.start(link->call_reporting(c.op, text("change"), 30s, got_there, nullptr));
-    if (c.reads_first) {
-      auto asked = kept->read_request();
-      ASSERT_TRUE(asked && asked->op == c.op && asked->body == text("change"));
-      kept->close();
-      ASSERT_FALSE(pending->get().ok());
-      EXPECT_TRUE(got_there.load()) << "the daemon may have done it";
-      EXPECT_EQ(err.count(fmt::format("pelkos-smb: op {} FAILED [", c.op)), 1u) << err.text();
-      EXPECT_FALSE(peer.connection_pending()) << "asked once";
-      continue;
-    }
-    auto fresh = peer.accept();
-    ASSERT_TRUE(fresh);
-    auto asked = fresh->read_request();
-    ASSERT_TRUE(asked && asked->op == c.op && asked->body == text("change"));
-    fresh->send(0x80, text("done"));
-    ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
-    EXPECT_EQ(err.count("FAILED"), 0u) << err.text();
-    EXPECT_EQ(link->kept_connections(), 1u) << "the fresh connection is kept in turn";
-  }
 }
 
 TEST_F(Exchange, OnlyAConnectionLeftAtAFramesEndIsKeptAndOnlyAFew) {

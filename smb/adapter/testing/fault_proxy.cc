@@ -78,7 +78,6 @@ Result<void, std::string> FaultProxy::refuse_connections(bool refuse) {
   if (!refuse) {
     {
       std::lock_guard hold(mu_);
-      refusing_ = false;
       if (listener_ >= 0) return {};
     }
     auto listening = listen();
@@ -89,9 +88,6 @@ Result<void, std::string> FaultProxy::refuse_connections(bool refuse) {
   // died without removing its socket. The acceptor closes the listener it polls, and this waits for
   // that, so a connect made after this returns is refused.
   std::unique_lock hold(mu_);
-  refusing_ = true;
-  for (int fd : idle_) ::shutdown(fd, SHUT_RDWR);
-  idle_.clear();
   if (listener_ < 0) return {};
   retired_ = listener_;
   listener_ = -1;
@@ -156,21 +152,14 @@ void FaultProxy::serve(int client) {
     open_fds_.push_back(upstream);
   }
   for (;;) {
-    {
-      std::lock_guard hold(mu_);
-      if (refusing_) break;
-      idle_.push_back(client);
-    }
     auto request = wire::read_frame(client);
+    if (!request.ok()) break;
+    const uint8_t op = request->kind;
     std::optional<Rule> rule;
     {
       std::lock_guard hold(mu_);
-      // Gone from the idle list: refusing closed the connection, and what it read goes nowhere.
-      if (std::erase(idle_, client) == 0) break;
-      if (!request.ok()) break;
-      if (auto it = rules_.find(request->kind); it != rules_.end()) rule = it->second;
+      if (auto it = rules_.find(op); it != rules_.end()) rule = it->second;
     }
-    const uint8_t op = request->kind;
     if (!wire::write_frame(upstream, op, request->body).ok()) break;
     {
       std::lock_guard hold(mu_);

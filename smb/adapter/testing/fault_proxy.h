@@ -43,9 +43,7 @@ class FaultProxy {
   void set(uint8_t op, Fault fault, std::chrono::milliseconds delay = {});
   // Forwards `op` untouched again.
   void clear(uint8_t op);
-  // While on, the daemon is as good as gone: connecting fails with "connection refused", and a
-  // connection waiting for its next request is closed (one a client kept between requests would
-  // otherwise still reach the daemon); a request already on its way is answered first.
+  // While on, connecting fails with "connection refused"; connections already made go on.
   Result<void, std::string> refuse_connections(bool refuse);
 
   // Requests of `op` handed to the daemon, and the replies the daemon gave to them.
@@ -83,9 +81,6 @@ class FaultProxy {
   std::map<uint8_t, uint64_t> requests_;
   std::map<uint8_t, uint64_t> answered_;
   uint64_t connections_ = 0;
-  bool refusing_ = false;
-  // Client connections waiting for their next request; refusing closes them.
-  std::vector<int> idle_;
   std::vector<int> open_fds_;
   std::vector<std::thread> servers_;
 };
