@@ -141,18 +141,6 @@ std::optional<uint64_t> makeFolder(const DaemonRequesting& drive, const std::str
   return readWireU64(*made, 0);
 }
 
-const char* layoutName(MWLayout layout) {
-  switch (layout) {
-    case MWLayout::mosaic: return "mosaic";
-    case MWLayout::list: return "list";
-    case MWLayout::mixed: return "mixed";
-    case MWLayout::folders: return "folders";
-    case MWLayout::empty: return "empty";
-    case MWLayout::columns: return "columns";
-  }
-  return "?";
-}
-
 // The first item under `from` (itself included) of this object name that is shown.
 QQuickItem* shown(QQuickItem* from, const char* name) {
   if (!from) return nullptr;
@@ -196,7 +184,7 @@ class Bench {
     const double stall = probe.take();
     std::printf("  opened in %s: first row drawn after %.0f ms (goal <= %.0f), frame %d after the open; longest "
                 "GUI-thread stall %.0f ms (goal <= %.0f, each step <= %.0f)\n",
-                layoutName(layout(rig_.view->browser().page())), firstMs, goalMs, firstFrame - before, stall,
+                std::string(rawValue(layout(rig_.view->browser().page()))).c_str(), firstMs, goalMs, firstFrame - before, stall,
                 kStallGoalMs, kStepGoalMs);
     std::fflush(stdout);
   }

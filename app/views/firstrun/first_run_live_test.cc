@@ -29,6 +29,7 @@
 #include "app/spine/mounting/testing/daemon_replies.h"
 #include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
+#include "app/spine/mounting/testing/own_drive_id.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "platform/desktop/defaults.h"
 #include "testing/log_capture.h"
@@ -282,14 +283,7 @@ TEST_F(FirstRunLiveTest, UsingTheCacheRootsDiskClearsTheDefault) {
   EXPECT_EQ(exits, (std::vector<std::string>{"tour", "makeDrive"}));
 }
 
-// A drive of this run's own, so its mount point is made and removed by this test alone.
-std::string ownDriveId() {
-  static const char* alphabet = "0123456789abcdefghjkmnpqrstvwxyz";
-  std::string id = "01hzx3q9k7abcdef";
-  for (uint64_t n = uint64_t(::getpid()) * 7919 + uint64_t(::time(nullptr)), i = 0; i < 10; ++i, n /= 32)
-    id += alphabet[n % 32];
-  return id;
-}
+using mounting::testing::ownDriveId;
 
 class FirstRunAllSetOverDrives : public FirstRunLiveTest, public mounting::testing::ScriptedSurroundings {
  protected:

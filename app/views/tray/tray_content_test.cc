@@ -24,6 +24,7 @@
 #include "app/spine/mounting/testing/daemon_replies.h"
 #include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
+#include "app/spine/mounting/testing/own_drive_id.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
@@ -36,15 +37,7 @@ using mounting::testing::spinUntil;
 
 const std::string kOther = "01hzx3q9k7abcdefghjkmnpqrt";
 
-// A drive of this run's own, so its mount point (which the mounting route fixes under the mount
-// root) is made and removed by this test alone.
-std::string ownDriveId() {
-  static const char* alphabet = "0123456789abcdefghjkmnpqrstvwxyz";
-  std::string id = "01hzx3q9k7abcdef";
-  for (uint64_t n = uint64_t(::getpid()) * 7919 + uint64_t(::time(nullptr)), i = 0; i < 10; ++i, n /= 32)
-    id += alphabet[n % 32];
-  return id;
-}
+using mounting::testing::ownDriveId;
 
 // A file manager that is never on the bus: every hand-off falls back to opening a folder, which
 // the test records.

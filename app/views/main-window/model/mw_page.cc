@@ -88,6 +88,18 @@ MWLayout autoLayout(const std::vector<MWItem>& items) {
   return MWLayout::mixed;
 }
 
+std::string_view rawValue(MWLayout layout) {
+  switch (layout) {
+    case MWLayout::mosaic: return "mosaic";
+    case MWLayout::list: return "list";
+    case MWLayout::mixed: return "mixed";
+    case MWLayout::folders: return "folders";
+    case MWLayout::empty: return "empty";
+    case MWLayout::columns: return "columns";
+  }
+  return "empty";
+}
+
 MWLayout layout(const MWPage& page) {
   if (page.picked == MWView::columns) return MWLayout::columns;
   if (page.items.empty()) return MWLayout::empty;

@@ -61,6 +61,8 @@ std::string_view rawValue(MWView view);
 std::optional<MWView> viewFromRaw(std::string_view raw);
 
 enum class MWLayout { mosaic, list, mixed, folders, empty, columns };
+// "mosaic", "list", "mixed", "folders", "empty" or "columns".
+std::string_view rawValue(MWLayout layout);
 
 struct MWPage {
   std::optional<MWDrive> drive;

@@ -27,18 +27,6 @@ const char* stateName(FolderState state) {
   return "folder";
 }
 
-const char* layoutName(MWLayout layout) {
-  switch (layout) {
-    case MWLayout::mosaic: return "mosaic";
-    case MWLayout::list: return "list";
-    case MWLayout::mixed: return "mixed";
-    case MWLayout::folders: return "folders";
-    case MWLayout::empty: return "empty";
-    case MWLayout::columns: return "columns";
-  }
-  return "empty";
-}
-
 struct SentenceOf {
   std::string operator()(const MWPhase::Failed& f) const { return f.sentence; }
   std::string operator()(const MWPhase::NoDrive& n) const { return n.sentence; }
@@ -152,7 +140,10 @@ QVariantList FolderStateValues::items() const {
 }
 
 QString FolderStateValues::state() const { return QString::fromLatin1(stateName(folderState(page()))); }
-QString FolderStateValues::layout() const { return QString::fromLatin1(layoutName(views::layout(page()))); }
+QString FolderStateValues::layout() const {
+  const std::string_view raw = rawValue(views::layout(page()));
+  return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+}
 bool FolderStateValues::unmountedBar() const { return showsUnmountedBar(page()); }
 QString FolderStateValues::sentence() const { return QString::fromStdString(std::visit(SentenceOf{}, page().phase.state)); }
 QString FolderStateValues::listSymbol() const { return text(views::listSymbol(page())); }
