@@ -206,7 +206,9 @@ TEST(HeldSaves, ASaveWhoseWritesWereRefusedForRoomIsKeptAsUnlandedAndNeverLandsO
     ASSERT_EQ(::stat(row[6].c_str(), &st), 0) << row[6];
     EXPECT_EQ(std::to_string(st.st_size), row[2]) << "the row says what the kept copy holds";
   }
-  EXPECT_FALSE(share_lists(agent, share, "small-full.bin")) << "the empty file its CREATE made is gone";
+  // The empty file is taken back by a task of its own once the copy is parked, so it goes after the row shows.
+  EXPECT_TRUE(eventually([&] { return !share_lists(agent, share, "small-full.bin"); }))
+      << "the empty file its CREATE made is gone";
   const SmbclientSaid got = smbclient(agent.port(), share, agent.password(), "get over-full.bin back.bin",
                                       local.path());
   ASSERT_EQ(got.status, 0) << got.out;
