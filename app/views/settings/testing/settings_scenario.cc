@@ -8,9 +8,12 @@
 // from its tray. A second start of the program with a confirm-online-only link reaches the running
 // copy, which asks in a window of its own; Make Online Only, pressed through the accessible tree,
 // sends OnlineOnlyConfirmed with the token, lower case as it came, which a listener on the session
-// bus records. A versions link for Notes.txt opens the main window's versions sheet on it; Ctrl+,
-// pressed through the X server in that window opens the settings place. Every check is one line of WORK/report;
-// the exit status is 0 when every check passed.
+// bus records. Nine more questions are closed by the desktop, one after another, as its window
+// manager closes a window for Alt+F4; each later one is still asked, and of the tenth, answered,
+// the listener hears the token and nothing for the closed ones. A versions link for Notes.txt
+// opens the main window's versions sheet on it; Ctrl+, pressed through the X server in that window
+// opens the settings place. Every check is one line of WORK/report; the exit status is 0 when
+// every check passed.
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -26,6 +29,7 @@
 #include "app/spine/mounting/mount_rules.h"
 #include "app/spine/testing/person_desktop.h"
 #include "platform/desktop/app_places.h"
+#include "platform/desktop/testing/window_close_request.h"
 #include "platform/files.h"
 #include "testing/child_program.h"
 
@@ -62,6 +66,55 @@ class Listener : public QObject {
   void heard(const QString& token) { tokens << token; }
 };
 
+// A question whose window the desktop closed (its title bar's button, Alt+F4) is a no: nine in a
+// row, more than the program keeps open at once, each closed before the next is asked; each
+// later one is still asked, and the tenth, answered, is the one answer the extension hears.
+void theClosedQuestions(PersonDesktop& desk, AccessibleTree& tree, Listener& listener) {
+  const int before = int(listener.tokens.size());
+  QString answered;
+  for (int n = 1; n <= 10; ++n) {
+    const std::string number = std::to_string(n);
+    const std::string name = "Draft-" + number + ".txt";
+    // A fresh token for each, as the extension makes one for each question it hands on.
+    const std::string token = "1b4e28ba-2fa1-11d2-883f-0016d3cca4" + std::string(n < 10 ? "0" : "") + number;
+    const QString title = QString::fromStdString("Make " + name + " online only?");
+    desk.need(desk.handLink(desk.first(),
+                            "pelkdrive://confirm-online-only?token=" + token + "&bytes=4096&name=" + name,
+                            "question " + number + ": a second start hands its confirm-online-only link on"),
+              "question " + number + "'s link is handed on");
+    desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, title); }),
+                   "question " + number + ": the program asks " + title.toStdString() + " in a window of its own");
+    desk.pictureWhenStill(tree, title, "closed-questions-" + number);
+    if (n == 10) {
+      answered = QString::fromStdString(token);
+      desk.needShown(tree, spinFor([&] { return PersonDesktop::pressAfter(tree, title, QStringLiteral("Make Online Only")); }),
+                     "question 10: its Make Online Only is pressed");
+    } else {
+      // The program may take its time over what the desktop hands it while its window is busy, so
+      // the request is made again while the window stays, as a person presses Alt+F4 again.
+      std::string why;
+      bool asked = false;
+      const bool gone = spinFor([&] {
+        why = desktop::testing::requestWindowClose(title.toStdString());
+        asked = asked || why.empty();
+        return spinFor([&] { return !PersonDesktop::shows(tree, title); }, 5);
+      });
+      desk.need(asked, "question " + number + ": the desktop asks its window to close, as Alt+F4 does " + why);
+      if (!gone) {
+        for (const desktop::testing::ShownWindow& w : desktop::testing::shownWindows())
+          g_report << "   the X server shows window " << w.id << " '" << w.title << "'\n";
+      }
+    }
+    desk.needShown(tree, spinFor([&] { return !PersonDesktop::shows(tree, title); }),
+                   "question " + number + ": its window goes");
+  }
+  // A closed question taken for a yes would have been heard while the later ones were asked.
+  const bool heard = spinFor([&] { return int(listener.tokens.size()) > before; }) &&
+                     listener.tokens.mid(before) == QStringList{answered};
+  desk.check(heard, "after nine closed questions the tenth's Make Online Only is heard, and nothing for the closed ones (" +
+                        listener.tokens.mid(before).join(QLatin1Char(',')).toStdString() + ")");
+}
+
 void theQuestionsAndTheCommand(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
@@ -90,6 +143,7 @@ void theQuestionsAndTheCommand(PersonDesktop& desk) {
                         listener.tokens.join(QLatin1Char(',')).toStdString() + ")");
   desk.check(spinFor([&] { return !PersonDesktop::shows(tree, QStringLiteral("Make Notes.txt online only?")); }),
              "the question's window goes");
+  theClosedQuestions(desk, tree, listener);
 
   // The versions of the file, asked as the extension asks.
   const std::string socket = "drive-" + kStudio.id.substr(kStudio.id.size() - 8) + ".sock";
