@@ -1,18 +1,13 @@
 import QtQuick
-import QtQuick.Layouts
 import Pelk.Design
 import Pelk.Account
 
 // Two computers of the person's, both "vm", waiting for approval: their rows read the same, so the
 // code read off either computer goes in either row. The first row holds the second's code (its
 // Add device enabled, no wrong-code line); below them the pair again with a code of neither.
-// Draw at 520x820.
-ColumnLayout {
+// Draw at 500x620.
+Item {
     id: root
-    x: 15
-    y: 15
-    width: 460
-    spacing: 30
 
     component Twins: ListModel {
         ListElement {
@@ -32,18 +27,23 @@ ColumnLayout {
         return null
     }
 
-    DeviceApprovals {
-        id: typed
-        Layout.fillWidth: true
-        admin: true
-        account: PreviewAccount { pendingDevices: Twins {} }
-        Component.onCompleted: Qt.callLater(() => { root.rowOf(typed, 0).code = "7k2-q9d" })
-    }
-    DeviceApprovals {
-        id: wrong
-        Layout.fillWidth: true
-        admin: true
-        account: PreviewAccount { pendingDevices: Twins {} }
-        Component.onCompleted: Qt.callLater(() => { root.rowOf(wrong, 1).code = "7k2-q9x" })
+    Column {
+        x: 15
+        y: 15
+        spacing: 30
+        DeviceApprovals {
+            id: typed
+            width: 460
+            admin: true
+            account: PreviewAccount { pendingDevices: Twins {} }
+            Component.onCompleted: Qt.callLater(() => { root.rowOf(typed, 0).code = "7k2-q9d" })
+        }
+        DeviceApprovals {
+            id: wrong
+            width: 460
+            admin: true
+            account: PreviewAccount { pendingDevices: Twins {} }
+            Component.onCompleted: Qt.callLater(() => { root.rowOf(wrong, 1).code = "7k2-q9x" })
+        }
     }
 }
