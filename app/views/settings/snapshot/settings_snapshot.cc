@@ -11,7 +11,7 @@
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/mount_on_demand.h"
 #include "app/views/settings/live/live_settings_drive_actions.h"
-#include "app/views/tray/model/drive_colour_files.h"
+#include "app/models/drive_colour_files.h"
 
 namespace pelk::app::views::SettingsSnapshot {
 

@@ -1,4 +1,4 @@
-#include "app/views/share/model/link_expiry.h"
+#include "app/models/link_expiry.h"
 
 namespace pelk::app::views {
 

@@ -1,4 +1,4 @@
-#include "app/views/share/model/link_policy.h"
+#include "app/models/link_policy.h"
 
 namespace pelk::app::views {
 

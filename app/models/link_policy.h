@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/views/share/model/link_expiry.h"
+#include "app/models/link_expiry.h"
 
 namespace pelk::app::views {
 

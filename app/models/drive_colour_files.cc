@@ -1,4 +1,4 @@
-#include "app/views/tray/model/drive_colour_files.h"
+#include "app/models/drive_colour_files.h"
 
 #include <QDir>
 #include <algorithm>

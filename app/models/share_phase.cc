@@ -1,4 +1,4 @@
-#include "app/views/share/model/share_phase.h"
+#include "app/models/share_phase.h"
 
 #include <array>
 #include <utility>
