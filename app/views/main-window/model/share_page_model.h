@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/models/mw_drive.h"
 #include "app/models/link_policy.h"
 #include "app/views/share/model/share_link.h"
 #include "app/models/share_phase.h"

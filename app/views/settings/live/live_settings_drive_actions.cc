@@ -9,7 +9,7 @@
 #include "app/models/cache_limit.h"
 #include "app/spine/daemon/free_up_space.h"
 #include "app/spine/tokens/cost_texts.h"
-#include "app/views/tray/tray_drive_live.h"
+#include "app/models/drive_opening.h"
 
 namespace pelk::app::views {
 namespace {

@@ -25,7 +25,7 @@
 
 #include "app/account/control_plane.h"
 #include "app/spine/tokens/action_token.h"
-#include "app/views/main-window/model/invite_fields.h"
+#include "app/services/settings/people/invite_fields.h"
 #include "app/models/link_policy.h"
 #include "app/services/settings/people/team_member.h"
 #include "app/views/settings/live/live_settings_gateway.h"

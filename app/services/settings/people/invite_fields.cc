@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/invite_fields.h"
+#include "app/services/settings/people/invite_fields.h"
 
 namespace pelk::app::views {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/models/mw_drive.h"
 #include "app/services/settings/people/team_member.h"
 
 namespace pelk::app::views {
