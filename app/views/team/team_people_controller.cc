@@ -5,7 +5,7 @@
 #include <QVariantList>
 
 #include "app/views/settings/confirm_host_asking.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/outcome_tone.h"
 #include "app/views/settings/places/places_live.h"
 #include "app/models/share_phase.h"
 #include "app/views/team/model/person_card_rules.h"

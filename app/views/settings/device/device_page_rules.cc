@@ -8,8 +8,8 @@
 #include "app/views/settings/device/model/limit_stops_slider.h"
 #include "app/views/settings/device/model/storage_page_lines.h"
 #include "app/services/settings/model/settings_lines.h"
-#include "app/views/settings/outcome_tone.h"
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/outcome_tone.h"
+#include "app/services/settings/settings_outcome.h"
 
 namespace pelk::app::views {
 namespace {
