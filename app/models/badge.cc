@@ -1,4 +1,4 @@
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/views/presence/model/presence_order.h"
+#include "app/models/presence_order.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "app/views/palette/model/recent_place.h"
+#include "app/models/recent_place.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 // The recent places' file: its update rule, its form on disk, what reads as empty, and which
 // places still lie inside a mounted drive, over folders and links of the test's.
-#include "app/views/palette/model/recent_place.h"
+#include "app/models/recent_place.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

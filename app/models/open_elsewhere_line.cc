@@ -1,4 +1,4 @@
-#include "app/views/presence/model/open_elsewhere_line.h"
+#include "app/models/open_elsewhere_line.h"
 
 #include <charconv>
 #include <cmath>

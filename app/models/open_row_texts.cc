@@ -1,9 +1,9 @@
-#include "app/views/presence/model/open_row_texts.h"
+#include "app/models/open_row_texts.h"
 
 #include <cmath>
 
 #include "app/design/labels/relative_day.h"
-#include "app/views/presence/model/open_elsewhere_line.h"
+#include "app/models/open_elsewhere_line.h"
 
 namespace pelk::app::views {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/views/presence/model/open_elsewhere_line.h"
-#include "app/views/presence/model/open_row_texts.h"
-#include "app/views/presence/model/presence_order.h"
+#include "app/models/open_elsewhere_line.h"
+#include "app/models/open_row_texts.h"
+#include "app/models/presence_order.h"
 
 namespace pelk::app::views {
 namespace {

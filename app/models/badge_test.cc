@@ -1,6 +1,6 @@
 // Badges from flags bytes, from listed items, from folders' items and their own readiness, their menu
 // symbols, and the file manager's emblems with their progress steps.
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 
 #include <gtest/gtest.h>
 
