@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 
 namespace pelk::app::views {
 namespace {

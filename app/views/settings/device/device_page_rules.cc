@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 #include "app/views/settings/device/model/account_questions.h"
 #include "app/views/settings/device/model/general_page_lines.h"
 #include "app/views/settings/device/model/limit_stops_slider.h"

@@ -1,4 +1,4 @@
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 
 #include <QStringList>
 
