@@ -11,7 +11,7 @@
 #include <memory>
 #include <set>
 
-#include "app/views/settings/confirm_host_asking.h"
+#include "app/services/settings/confirm_host_asking.h"
 #include "app/services/settings/notification_setting.h"
 #include "app/services/settings/settings_soon.h"
 #include "app/services/settings/testing/recording_settings_service.h"

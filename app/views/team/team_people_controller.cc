@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QVariantList>
 
-#include "app/views/settings/confirm_host_asking.h"
+#include "app/services/settings/confirm_host_asking.h"
 #include "app/services/settings/outcome_tone.h"
 #include "app/views/settings/places/places_live.h"
 #include "app/models/share_phase.h"

@@ -1,4 +1,4 @@
-#include "app/views/settings/confirm_host_asking.h"
+#include "app/services/settings/confirm_host_asking.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
