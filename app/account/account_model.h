@@ -442,7 +442,9 @@ class AccountModel : public QObject {
   bool pendingKnown() const { return pending_.has_value(); }
   QVariantList shownResults() const;
   // approve, decline and the code checks of the waiting device with this id; nothing (false, an
-  // empty line) when no listed device has it.
+  // empty line) when no listed device has it. A code typed in the row is taken as the code of a
+  // device listed under the same-reading name and e-mail too, and approves that one: such rows
+  // show nothing else that tells them apart.
   Q_INVOKABLE void approveDevice(const QString& id, const QString& code);
   Q_INVOKABLE void declineDevice(const QString& id);
   Q_INVOKABLE bool codeMatches(const QString& id, const QString& code) const;

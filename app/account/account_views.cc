@@ -9,6 +9,17 @@ namespace {
 
 QString text(const std::optional<std::string>& value) { return QString::fromStdString(value.value_or("")); }
 
+// The waiting device a code typed in the row of `id` is the code of: the row's own, or that of a
+// device listed under the same-reading name and e-mail (Approvals::deviceOfTypedCode).
+const Approvals::Pending* deviceOfCode(const PendingDevicesList& list,
+                                       const std::optional<std::vector<Approvals::Pending>>& pending,
+                                       const QString& id, const QString& code) {
+  const Approvals::Pending* row = list.find(id.toStdString());
+  if (!row) return nullptr;
+  static const std::vector<Approvals::Pending> none;
+  return Approvals::deviceOfTypedCode(pending ? *pending : none, *row, code.toStdString());
+}
+
 }  // namespace
 
 void AccountModel::connectViews() {
@@ -63,8 +74,11 @@ QVariantList AccountModel::shownResults() const {
 }
 
 void AccountModel::approveDevice(const QString& id, const QString& code) {
-  // A copy: approving changes the list it came from.
-  if (const Approvals::Pending* device = pendingList_.find(id.toStdString())) {
+  // A copy: approving changes the list it came from. A code that is no device's goes to the row's
+  // own device, which answers it as the wrong code.
+  const Approvals::Pending* device = deviceOfCode(pendingList_, pending_, id, code);
+  if (!device) device = pendingList_.find(id.toStdString());
+  if (device) {
     const Approvals::Pending listed = *device;
     approve(listed, code.toStdString());
   }
@@ -78,11 +92,11 @@ void AccountModel::declineDevice(const QString& id) {
 }
 
 bool AccountModel::codeMatches(const QString& id, const QString& code) const {
-  const Approvals::Pending* device = pendingList_.find(id.toStdString());
-  return device && Approvals::codeMatches(*device, code.toStdString());
+  return deviceOfCode(pendingList_, pending_, id, code) != nullptr;
 }
 
 QString AccountModel::codeMismatchLine(const QString& id, const QString& code) const {
+  if (deviceOfCode(pendingList_, pending_, id, code)) return QString();
   const Approvals::Pending* device = pendingList_.find(id.toStdString());
   return device ? text(account::codeMismatchLine(*device, code.toStdString())) : QString();
 }

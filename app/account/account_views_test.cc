@@ -204,5 +204,31 @@ TEST(AccountViews, ApprovalsReachTheListedDeviceById) {
   EXPECT_TRUE(testing::spinUntil([&] { return rig.link.held(); }));
 }
 
+// Two computers of one person enrolled under one host name wait in rows that show the same name
+// and e-mail: the code read off either computer, typed in either row, is that computer's, and
+// approves it.
+TEST(AccountViews, TheCodeOfALookAlikeTypedInARowApprovesThatDevice) {
+  ModelRig rig;
+  rig.link.holdAt("/v1/devices/dev_2/approve");
+  auto model = rig.make(std::string("https://gw.test"));
+  model->setState(signedIn());
+  const Approvals::Pending first = waitingDevice(1, "vm", "you@example.test"),
+                           second = waitingDevice(2, "VM ", "You@example.test"),
+                           stranger = waitingDevice(3, "vm", "you@example.test");
+  const QString secondCode = q(approvalCode(second.recipient, second.nonce));
+  model->applyPending({first, second}, true);
+
+  EXPECT_TRUE(model->codeMatches(q(first.id), secondCode));
+  EXPECT_EQ(model->codeMismatchLine(q(first.id), secondCode), "");
+  const QString strangerCode = q(approvalCode(stranger.recipient, stranger.nonce));
+  EXPECT_FALSE(model->codeMatches(q(first.id), strangerCode));
+  EXPECT_EQ(model->codeMismatchLine(q(first.id), strangerCode),
+            "That isn't the code on vm. Type the six characters it shows.");
+
+  model->approveDevice(q(first.id), secondCode);
+  EXPECT_TRUE(model->working());
+  EXPECT_TRUE(testing::spinUntil([&] { return rig.link.held(); }));
+}
+
 }  // namespace
 }  // namespace pelk::app::account

@@ -5,6 +5,7 @@
 #include "app/account/account_log.h"
 #include "app/account/approval_code.h"
 #include "app/account/drive_grants.h"
+#include "app/account/look_alike_names.h"
 #include "app/account/recipient_id.h"
 #include "app/account/reply_readers.h"
 
@@ -71,6 +72,15 @@ bool isAlreadyDeclined(long status, std::string_view body) { return is409With(st
 bool codeMatches(const Pending& device, std::string_view typedCode) {
   return normalizeApprovalCode(typedCode) == approvalCode(device.recipient, device.nonce) &&
          recipientID(device.sealingPublic) == device.recipient;
+}
+
+const Pending* deviceOfTypedCode(const std::vector<Pending>& waiting, const Pending& row, std::string_view typedCode) {
+  if (codeMatches(row, typedCode)) return &row;
+  for (const Pending& other : waiting) {
+    if (other.id == row.id || !looksAlike(other.name, row.name) || !looksAlike(other.email, row.email)) continue;
+    if (codeMatches(other, typedCode)) return &other;
+  }
+  return nullptr;
 }
 
 void approve(const Pending& device, std::string_view typedCode, const std::string& orgID, const KeychainSecrets& vault,

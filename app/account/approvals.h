@@ -57,6 +57,13 @@ void logUnshown(const PendingList& list);
 // listed recipient is the name of its key: the check before anything is written or sent.
 bool codeMatches(const Pending& device, std::string_view typedCode);
 
+// The waiting device whose code was typed in `row`'s field: `row` itself when the code is its own;
+// otherwise another of `waiting` listed under a name and an e-mail that read the same as the row's
+// (two computers of one person with one host name), when the code is that one's. Such rows hold
+// nothing else a person could tell apart, so the code the person reads off a computer is what
+// picks it. None when the code is no such device's.
+const Pending* deviceOfTypedCode(const std::vector<Pending>& waiting, const Pending& row, std::string_view typedCode);
+
 // POST "/v1/devices/{id}/approve" {"org_id", "code"} and POST "/v1/devices/{id}/decline" {"org_id"}.
 ControlPlane::Call approveCall(const std::string& deviceID, const std::string& orgID, const std::string& code);
 ControlPlane::Call declineCall(const std::string& deviceID, const std::string& orgID);

@@ -14,6 +14,7 @@
 #include "app/account/recipient_id.h"
 #include "app/account/testing/memory_keychain.h"
 #include "app/account/testing/scripted_gateway.h"
+#include "app/account/testing/waiting_device.h"
 #include "app/account/waiting_copy.h"
 #include "platform/desktop/testing/log_capture.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using testing::MemoryKeychain;
 using testing::ScriptedGateway;
+using testing::waitingDevice;
 
 Key32 keyOf(uint8_t seed) {
   Key32 k{};
@@ -101,6 +103,50 @@ TEST(PendingDevices, RowsShownAndSetAside) {
   for (const char* bad : {"", "[]", "{}", R"({"devices":{}})", R"({"devices":[1]})"}) {
     EXPECT_FALSE(Approvals::readPendingDevices(bad)) << bad;
   }
+}
+
+TEST(PendingDevices, ACodeTypedInARowPicksTheDeviceAmongThoseThatReadTheSame) {
+  const std::string composed = "Caf\u00e9", decomposed = "Cafe\u0301";
+  const auto vm = [](uint8_t seed) { return waitingDevice(seed, "vm", "you@x.test"); };
+  struct Case {
+    const char* what;
+    std::vector<Approvals::Pending> waiting;
+    size_t row;                    // the row the code is typed in
+    std::optional<size_t> typed;   // whose code is typed, by index into waiting; none: a stranger's
+    std::optional<size_t> picked;  // the device it approves
+  };
+  const Case cases[] = {
+      {"one alone, its own code", {vm(1)}, 0, 0, 0},
+      {"one alone, a stranger's code", {vm(1)}, 0, std::nullopt, std::nullopt},
+      {"two of one name, the row's own code", {vm(1), vm(2)}, 0, 0, 0},
+      {"two of one name, the other's code", {vm(1), vm(2)}, 0, 1, 1},
+      {"two of one name, typed in the second row", {vm(1), vm(2)}, 1, 0, 0},
+      {"two of one name, a stranger's code", {vm(1), vm(2)}, 1, std::nullopt, std::nullopt},
+      {"three of one name, the last one's code", {vm(1), vm(2), vm(3)}, 1, 2, 2},
+      {"names and e-mails that differ in letter case and white space",
+       {waitingDevice(1, "VM ", "you@x.test"), waitingDevice(2, "vm", "You@X.test")}, 0, 1, 1},
+      {"a name composed and decomposed",
+       {waitingDevice(1, composed, "you@x.test"), waitingDevice(2, decomposed, "you@x.test")}, 0, 1, 1},
+      // Told apart by what the rows show, so each row takes its own device's code only.
+      {"two names", {vm(1), waitingDevice(2, "vm2", "you@x.test")}, 0, 1, std::nullopt},
+      {"one name, two people", {vm(1), waitingDevice(2, "vm", "bo@x.test")}, 0, 1, std::nullopt},
+  };
+  const Approvals::Pending stranger = waitingDevice(9, "vm", "you@x.test");
+  for (const Case& c : cases) {
+    const Approvals::Pending& whose = c.typed ? c.waiting[*c.typed] : stranger;
+    const Approvals::Pending* picked =
+        Approvals::deviceOfTypedCode(c.waiting, c.waiting[c.row], approvalCode(whose.recipient, whose.nonce));
+    if (!c.picked) {
+      EXPECT_EQ(picked, nullptr) << c.what;
+    } else {
+      ASSERT_NE(picked, nullptr) << c.what;
+      EXPECT_EQ(picked->id, c.waiting[*c.picked].id) << c.what;
+    }
+  }
+  // A look-alike listed under another key's name never takes a code, whatever is typed.
+  std::vector<Approvals::Pending> forged = {vm(1), vm(2)};
+  forged[1].recipient = stranger.recipient;
+  EXPECT_EQ(Approvals::deviceOfTypedCode(forged, forged[0], approvalCode(forged[1].recipient, forged[1].nonce)), nullptr);
 }
 
 TEST(Approvals, CallsAndTheirAnswers) {

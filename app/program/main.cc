@@ -69,7 +69,7 @@
 #include "app/views/palette/model/palette_controller.h"
 #include "app/views/palette/global_hotkey.h"
 #include "app/views/palette/palette_window.h"
-#include "app/views/settings/live/live_settings_program.h"
+#include "app/services/settings/live/live_settings_program.h"
 #include "app/services/settings/model/settings_navigator.h"
 #include "app/models/cache_model.h"
 #include "app/models/devices_model.h"

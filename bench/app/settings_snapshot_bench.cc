@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/settings/snapshot/settings_snapshot.h"
-#include "app/views/settings/snapshot/testing/snapshot_fixture.h"
+#include "app/services/settings/snapshot/settings_snapshot.h"
+#include "app/services/settings/snapshot/testing/snapshot_fixture.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 
 #include <climits>
+#include <cstdlib>
 
 #include "platform/text.h"
 
@@ -45,8 +46,18 @@ std::string hostDisplayNameFrom(const std::optional<std::string>& pretty, const 
   return kUnnamedHost;
 }
 
+std::optional<std::string> givenDeviceName(const char* value) {
+  if (!value) return std::nullopt;
+  std::string trimmed(platform::trim_white_space(value));
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
 const std::string& hostDisplayName() {
-  static const std::string name = hostDisplayNameFrom(prettyHostName(), kernelHostName());
+  static const std::string name = [] {
+    if (auto given = givenDeviceName(std::getenv("PELK_DEVICE_NAME"))) return *given;
+    return hostDisplayNameFrom(prettyHostName(), kernelHostName());
+  }();
   return name;
 }
 

@@ -1,7 +1,9 @@
 // The name this computer goes by, as a person set it: the pretty host name the system's host-name
 // service keeps (org.freedesktop.hostname1 on the system bus, when it is there), else the kernel's
 // host name; "This device" when both are empty. It names the device when it enrols, so other
-// devices list it by that name.
+// devices list it by that name. A copy started with PELK_DEVICE_NAME set goes by that name instead:
+// two copies on one machine (a person trying a second computer beside the first) would otherwise
+// enrol under one name and be listed as twins.
 // Thread-safety: hostDisplayName is worked out once per process (thread-safe) and never changes.
 #pragma once
 
@@ -17,5 +19,9 @@ const std::string& hostDisplayName();
 // The choice itself: the pretty name when it holds more than white space, else the kernel's name,
 // else "This device".
 std::string hostDisplayNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel);
+
+// The name PELK_DEVICE_NAME gives (its value, trimmed): none when it is unset or holds only white
+// space, so the host's own name stands.
+std::optional<std::string> givenDeviceName(const char* value);
 
 }  // namespace pelk::desktop

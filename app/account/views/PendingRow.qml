@@ -5,7 +5,8 @@ import Pelk.Design
 // One device waiting for this person's approval, with the field for the code it shows: "Add this
 // device?", its name with Decline, its owner's e-mail, the line asking that person for the code
 // (not for the person's own device), the field and Add device, enabled only when the typed code is
-// the device's own, and the wrong-code line once six characters are typed. The whole row, its
+// the device's own (or, the model decides, that of a device listed under the same-reading name and
+// e-mail, which Add device then adds), and the wrong-code line once six characters are typed. The whole row, its
 // context menu (Add device, Decline request) included, is disabled while the model is working.
 // The typed code is the row's own and lasts while the row does; the list keeps a device's row
 // across refreshes.

@@ -13,7 +13,7 @@
 #include "app/views/create-drive/model/cd_rules.h"
 #include "app/services/settings/people/drive_people.h"
 #include "app/services/settings/people/people_bodies.h"
-#include "app/views/tray/model/drive_colour_files.h"
+#include "app/models/drive_colour_files.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/autostart_entry.h"
 #include "platform/desktop/defaults.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/views/main-window/dropped_files.h"
-#include "app/views/settings/confirm_host_asking.h"
+#include "app/services/settings/confirm_host_asking.h"
 
 namespace pelk::app::views {
 namespace {

@@ -6,7 +6,7 @@
 // Thread-safety: a pure function; the map belongs to the calling thread.
 #include <QVariantMap>
 
-#include "app/views/share/model/link_policy.h"
+#include "app/models/link_policy.h"
 
 namespace pelk::app::views {
 

@@ -20,7 +20,7 @@
 #include "app/views/main-window/page_fields.h"
 #include "platform/desktop/file_manager.h"
 #include "app/models/reveal_in_finder.h"
-#include "app/views/settings/live/live_settings_service.h"
+#include "app/services/settings/live/live_settings_service.h"
 #include "app/models/cache_model.h"
 #include "platform/paths.h"
 

@@ -15,7 +15,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/models/mw_drive.h"
 
 namespace pelk::app::views {
 

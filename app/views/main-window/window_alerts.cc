@@ -8,7 +8,7 @@
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/model/safeguard_confirm.h"
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 #include "app/services/settings/model/settings_navigator.h"
 #include "app/models/cache_model.h"
 #include "app/views/tray/tray_values_qml.h"

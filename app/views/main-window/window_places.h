@@ -30,7 +30,7 @@
 #include <string>
 
 #include "app/views/main-window/drive_trash_live.h"
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/models/mw_drive.h"
 #include "app/views/main-window/model/place_panel.h"
 #include "app/services/settings/model/settings_navigator.h"
 #include "app/services/settings/model/window_ask.h"

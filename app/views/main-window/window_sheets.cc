@@ -6,7 +6,7 @@
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/versions_sheet_place.h"
 #include "app/views/main-window/view_named.h"
-#include "app/views/share/model/share_phase.h"
+#include "app/models/share_phase.h"
 
 namespace pelk::app::views {
 namespace {

@@ -36,8 +36,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/views/main-window/model/invite_fields.h"
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/services/settings/people/invite_fields.h"
+#include "app/models/mw_drive.h"
 #include "app/views/main-window/model/root_rules.h"
 #include "app/views/main-window/model/share_subject.h"
 #include "app/views/versions/model/versions_model.h"

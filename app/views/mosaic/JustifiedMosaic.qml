@@ -19,6 +19,9 @@ import Pelk.Mosaic
 // `reveal(top, bottom)` (the tile's span in the mosaic's own coordinates) to be scrolled into
 // view, so the tile is made if it was not. A tile whose keyboard-taking item lies inside it says
 // so with a `tabStop` property, which the mosaic sets instead of its activeFocusOnTab.
+//
+// `items` is an array or the shared mwItems a folder hands, which is read through at() and
+// indexOf() only, so that a big folder makes a value for the items drawn and for no other.
 Item {
     id: mosaic
 
@@ -26,8 +29,13 @@ Item {
     property var items: []
     property real expectedWidth: 0
     // From an item to its aspect ratio (width ÷ height); asked once per item on every change of
-    // the items.
+    // the items, unless `tileShapes` is given.
     property var aspect: function (item) { return 1 }
+    // Probed shapes by item id in decimal, { aspect, duration }, as ShapedFolder publishes them:
+    // given (a map, maybe empty), every item is laid out at its tile's own aspect (as
+    // MosaicTiles.aspect gives it over these shapes), all worked out at once by the rows, and
+    // `aspect` is not asked. The items are then mwItem values.
+    property var tileShapes: undefined
     // The row height aimed for; undefined: derived from the layout width.
     property var target: undefined
     // The settled width; undefined: rows are broken at the mosaic's own width.
@@ -38,8 +46,13 @@ Item {
     signal moved(var item)
     signal reveal(real top, real bottom)
 
+    function isShared() { return !!items && !Array.isArray(items) && items.at !== undefined }
+    // The item at `index`, whichever form the items have.
+    function at(index) { return isShared() ? items.at(index) : items[index] }
+
     readonly property int selectedIndex: {
         if (selection === undefined || selection === null) return -1
+        if (isShared()) return items.indexOf(Number(selection))
         for (let i = 0; i < items.length; ++i) if (items[i].id === Number(selection)) return i
         return -1
     }
@@ -86,7 +99,7 @@ Item {
         const to = rowsModel.move(from, event.key)
         if (to < 0) return
         event.accepted = true
-        mosaic.moved(items[to])
+        mosaic.moved(mosaic.at(to))
         const frame = rowsModel.frameOf(to)
         mosaic.reveal(frame.y, frame.y + frame.height)
         takeKeyboard(to)
@@ -106,10 +119,10 @@ Item {
         }
         return null
     }
-    function aspectsOf(items) {
+    function aspectsOf() {
         const aspects = []
         for (let i = 0; i < items.length; ++i)
-            aspects.push(mosaic.aspect(items[i]))
+            aspects.push(mosaic.aspect(mosaic.at(i)))
         return aspects
     }
     // The mosaic's top within the flickable's content, read again when the mosaic moves.
@@ -120,7 +133,9 @@ Item {
 
     MosaicRows {
         id: rowsModel
-        aspects: mosaic.aspectsOf(mosaic.items)
+        aspects: mosaic.tileShapes === undefined ? mosaic.aspectsOf() : []
+        items: mosaic.tileShapes === undefined ? null : mosaic.items
+        shapes: mosaic.tileShapes
         expectedWidth: mosaic.expectedWidth
         measured: mosaic.width
         target: mosaic.target
@@ -153,7 +168,7 @@ Item {
                     id: cell
                     required property int index
                     readonly property int at: row.first + index
-                    readonly property var item: mosaic.items[at]
+                    readonly property var item: mosaic.at(at)
                     property Item tileItem: null
                     // The index the tile is known by in the mosaic's tiles, -1 before.
                     property int enrolled: -1

@@ -27,6 +27,8 @@ JustifiedMosaic {
 
     onMoved: item => { if (!item.isFolder) marquee.select(item) }
 
+    // The layout takes every item's aspect at once over the shapes; `aspect` answers for one.
+    tileShapes: marquee.shapes
     aspect: item => MosaicTiles.aspect(item, marquee.shapes)
     target: undefined
 

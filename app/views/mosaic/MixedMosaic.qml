@@ -104,7 +104,8 @@ Item {
                         height: implicitHeight
                         items: sections.folders
                         expectedWidth: mixed.width
-                        aspect: item => 1
+                        // Squares whatever shapes the folders have.
+                        tileShapes: ({})
                         target: mixed.target
                         rest: mixed.restWidth
                         onReveal: (top, bottom) => mixed.revealIn(folders, top, bottom)
@@ -137,7 +138,7 @@ Item {
                         height: implicitHeight
                         items: sections.pictures
                         expectedWidth: mixed.full
-                        aspect: item => MosaicTiles.aspect(item, mixed.shapes)
+                        tileShapes: mixed.shapes
                         target: mixed.target
                         rest: mixed.restFull
                         selection: mixed.selection

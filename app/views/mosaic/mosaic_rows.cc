@@ -1,10 +1,14 @@
 #include "app/views/mosaic/mosaic_rows.h"
 
+#include <QJSValue>
+#include <QVariantList>
 #include <QVariantMap>
 #include <algorithm>
+#include <memory>
 
 #include "app/views/main-window/move_keys_qml.h"
 #include "app/views/mosaic/model/tile_moves.h"
+#include "app/views/mosaic/tile_values_qml.h"
 
 namespace pelk::app::views {
 namespace {
@@ -16,6 +20,37 @@ std::optional<double> numberOf(const QVariant& v) {
   return d;
 }
 
+// A value from QML as C++ holds it: a script value made plain.
+QVariant plain(const QVariant& v) {
+  return v.metaType() == QMetaType::fromType<QJSValue>() ? v.value<QJSValue>().toVariant() : v;
+}
+
+MWItemsValue itemsFrom(const QVariant& given) {
+  const QVariant v = plain(given);
+  if (v.metaType() == QMetaType::fromType<MWItemsValue>()) return v.value<MWItemsValue>();
+  if (!v.canConvert<QVariantList>() || v.metaType() == QMetaType::fromType<QString>()) return MWItemsValue();
+  auto items = std::make_shared<std::vector<MWItem>>();
+  const QVariantList list = v.toList();
+  items->reserve(static_cast<size_t>(list.size()));
+  for (const QVariant& entry : list)
+    items->push_back(entry.metaType() == QMetaType::fromType<MWItemValue>() ? entry.value<MWItemValue>().value() : MWItem{});
+  return MWItemsValue(std::move(items));
+}
+
+std::optional<MWShapes> shapesFrom(const QVariant& given) {
+  const QVariant v = plain(given);
+  if (v.metaType() != QMetaType::fromType<QVariantMap>()) return std::nullopt;
+  MWShapes shapes;
+  const QVariantMap map = v.toMap();
+  for (auto entry = map.begin(); entry != map.end(); ++entry) {
+    bool ok = false;
+    const qulonglong id = entry.key().toULongLong(&ok);
+    if (!ok) continue;
+    if (auto shape = shapeFrom(entry.value())) shapes[id] = *shape;
+  }
+  return shapes;
+}
+
 bool sameBreaks(const std::vector<MosaicLayout::Row>& a, const std::vector<MosaicLayout::Row>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](const MosaicLayout::Row& x, const MosaicLayout::Row& y) { return x.range == y.range; });
@@ -25,9 +60,47 @@ bool sameBreaks(const std::vector<MosaicLayout::Row>& a, const std::vector<Mosai
 
 MosaicRows::MosaicRows(QObject* parent) : QAbstractListModel(parent) {}
 
+QList<qreal> MosaicRows::aspects() const {
+  if (!shapes_) return given_;
+  return QList<qreal>(aspects_.begin(), aspects_.end());
+}
+
 void MosaicRows::setAspects(const QList<qreal>& aspects) {
-  if (aspects == aspects_) return;
-  aspects_ = aspects;
+  if (aspects == given_) return;
+  given_ = aspects;
+  if (shapes_) return;
+  deriveAspects();
+}
+
+void MosaicRows::setItems(const QVariant& items) {
+  MWItemsValue next = itemsFrom(items);
+  if (next == items_) return;
+  items_ = std::move(next);
+  emit itemsChanged();
+  if (shapes_) deriveAspects();
+}
+
+void MosaicRows::setShapes(const QVariant& shapes) {
+  std::optional<MWShapes> next = shapesFrom(shapes);
+  if (next == shapes_) return;
+  const bool deriving = shapes_.has_value() || next.has_value();
+  shapes_ = std::move(next);
+  shapesValue_ = shapes_ ? plain(shapes) : QVariant();
+  emit shapesChanged();
+  if (deriving) deriveAspects();
+}
+
+void MosaicRows::deriveAspects() {
+  std::vector<double> next;
+  if (shapes_) {
+    const std::vector<MWItem>& items = items_.items();
+    next.reserve(items.size());
+    for (const MWItem& item : items) next.push_back(tileAspect(item, *shapes_));
+  } else {
+    next.assign(given_.begin(), given_.end());
+  }
+  if (next == aspects_) return;
+  aspects_ = std::move(next);
   emit aspectsChanged();
   update();
 }
@@ -70,14 +143,14 @@ void MosaicRows::setViewTop(qreal top) {
   if (top == viewTop_) return;
   viewTop_ = top;
   emit viewTopChanged();
-  update();
+  relist();
 }
 
 void MosaicRows::setViewBottom(qreal bottom) {
   if (bottom == viewBottom_) return;
   viewBottom_ = bottom;
   emit viewBottomChanged();
-  update();
+  relist();
 }
 
 qreal MosaicRows::contentHeight() const {
@@ -96,7 +169,7 @@ std::pair<int, int> MosaicRows::window(const std::vector<MosaicLayout::Row>& row
 }
 
 void MosaicRows::update() {
-  MosaicPass next = mosaicPass(std::vector<double>(aspects_.begin(), aspects_.end()), width_, measured_, target_, rest_);
+  MosaicPass next = mosaicPass(aspects_, width_, measured_, target_, rest_);
   const auto [first, end] = window(next.rows);
   const bool kept = sameBreaks(pass_.rows, next.rows) && first < end_ && first_ < end;
   const bool moved = next.rows != pass_.rows;
@@ -111,6 +184,26 @@ void MosaicRows::update() {
   }
   pass_ = std::move(next);
   // The same breaks and an overlapping window: trim and extend its ends, then move the rest.
+  slide(first, end);
+  if (moved && end_ > first_) emit dataChanged(index(0), index(end_ - first_ - 1));
+  emit layoutChanged();
+}
+
+void MosaicRows::relist() {
+  const auto [first, end] = window(pass_.rows);
+  if (first == first_ && end == end_) return;
+  if (first < end_ && first_ < end) {
+    slide(first, end);
+  } else {
+    beginResetModel();
+    first_ = first;
+    end_ = end;
+    endResetModel();
+  }
+  emit layoutChanged();
+}
+
+void MosaicRows::slide(int first, int end) {
   if (first > first_) {
     beginRemoveRows({}, 0, first - first_ - 1);
     first_ = first;
@@ -129,8 +222,6 @@ void MosaicRows::update() {
     end_ = end;
     endInsertRows();
   }
-  if (moved && end_ > first_) emit dataChanged(index(0), index(end_ - first_ - 1));
-  emit layoutChanged();
 }
 
 QVariant MosaicRows::frameOf(int item) const {

@@ -7,6 +7,13 @@
 // window growing past its settled width, a scroll) keeps the listed rows' identities: rows leaving
 // or entering the window are removed or inserted at its ends and the others change in place.
 //
+// The aspects are given, or worked out here: with `shapes` a map (item id in decimal to
+// { aspect, duration }, as ShapedFolder publishes them), each of `items` (the shared mwItems a
+// folder hands, or a list of mwItem values) is laid out at tileAspect's over those shapes, worked
+// out again at each change of either, so that a view of a big folder neither makes a value per
+// item nor asks for each aspect; `aspects` then reads what they gave and setting it changes
+// nothing. A scroll only moves the window: the pass is made again only for a change of the layout.
+//
 // Roles: rowY, rowHeight, first (the row's first item index), count, xs and widths (per tile).
 //
 // Thread-safety: GUI thread.
@@ -17,9 +24,12 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "app/views/main-window/mw_values_qml.h"
 #include "app/views/mosaic/model/mosaic_pass.h"
+#include "app/views/mosaic/model/tile_aspect.h"
 
 namespace pelk::app::views {
 
@@ -27,6 +37,10 @@ class MosaicRows : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QList<qreal> aspects READ aspects WRITE setAspects NOTIFY aspectsChanged)
+  // An mwItems value or a list of mwItem values; anything else: no items.
+  Q_PROPERTY(QVariant items READ items WRITE setItems NOTIFY itemsChanged)
+  // A map, or undefined for aspects that are given.
+  Q_PROPERTY(QVariant shapes READ shapes WRITE setShapes NOTIFY shapesChanged)
   Q_PROPERTY(qreal expectedWidth READ expectedWidth WRITE setExpectedWidth NOTIFY expectedWidthChanged)
   Q_PROPERTY(qreal measured READ measured WRITE setMeasured NOTIFY measuredChanged)
   // A number, or undefined for none.
@@ -48,8 +62,12 @@ class MosaicRows : public QAbstractListModel {
 
   explicit MosaicRows(QObject* parent = nullptr);
 
-  QList<qreal> aspects() const { return aspects_; }
+  QList<qreal> aspects() const;
   void setAspects(const QList<qreal>& aspects);
+  QVariant items() const { return QVariant::fromValue(items_); }
+  void setItems(const QVariant& items);
+  QVariant shapes() const { return shapesValue_; }
+  void setShapes(const QVariant& shapes);
   qreal expectedWidth() const { return width_; }
   void setExpectedWidth(qreal width);
   qreal measured() const { return measured_; }
@@ -84,6 +102,8 @@ class MosaicRows : public QAbstractListModel {
 
  signals:
   void aspectsChanged();
+  void itemsChanged();
+  void shapesChanged();
   void expectedWidthChanged();
   void measuredChanged();
   void targetChanged();
@@ -93,11 +113,22 @@ class MosaicRows : public QAbstractListModel {
   void layoutChanged();
 
  private:
+  // The aspects the pass is made from: the given ones, or the tiles' own over the shapes.
+  void deriveAspects();
+  // The pass made again, and the rows listed for it.
   void update();
+  // The rows listed for the pass as it is, after a move of the window.
+  void relist();
   // The rows [first, end) of `rows` that cross the window.
   std::pair<int, int> window(const std::vector<MosaicLayout::Row>& rows) const;
+  // The listed rows trimmed and extended at their ends to [first, end), which overlaps them.
+  void slide(int first, int end);
 
-  QList<qreal> aspects_;
+  QList<qreal> given_;
+  MWItemsValue items_;
+  QVariant shapesValue_;
+  std::optional<MWShapes> shapes_;
+  std::vector<double> aspects_;
   qreal width_ = 0;
   qreal measured_ = 0;
   std::optional<double> target_;

@@ -38,6 +38,14 @@ std::optional<MWKind> kindFromRaw(const QString& raw) {
 
 }  // namespace
 
+std::optional<MWShape> shapeFrom(const QVariant& entry) {
+  const QVariantMap fields = entry.toMap();
+  bool ok = false;
+  const double aspect = fields.value(QStringLiteral("aspect")).toDouble(&ok);
+  if (!ok) return std::nullopt;
+  return MWShape{aspect, durationOf(fields.value(QStringLiteral("duration")))};
+}
+
 QString MWFolderSummaryValue::badge() const { return summary_.badge ? text(rawValue(*summary_.badge)) : QString(); }
 
 QVariantList MWFolderSummaryValue::cover() const {
@@ -64,10 +72,7 @@ MWFolderSummaryValue MosaicTileTexts::summary(const QVariantMap& f) const {
 
 double MosaicTileTexts::aspect(const MWItemValue& item, const QVariantMap& shapes) const {
   MWShapes known;
-  const QVariant entry = shapes.value(QString::number(item.value().id));
-  bool ok = false;
-  const double aspect = entry.toMap().value(QStringLiteral("aspect")).toDouble(&ok);
-  if (ok) known[item.value().id] = MWShape{aspect, durationOf(entry.toMap().value(QStringLiteral("duration")))};
+  if (auto shape = shapeFrom(shapes.value(QString::number(item.value().id)))) known[item.value().id] = *shape;
   return tileAspect(item.value(), known);
 }
 

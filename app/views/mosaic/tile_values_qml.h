@@ -13,10 +13,17 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 #include "app/views/main-window/model/mw_folder_summary.h"
+#include "app/views/main-window/model/mw_shape.h"
 #include "app/views/main-window/mw_values_qml.h"
 
 namespace pelk::app::views {
+
+// One entry of the shapes ShapedFolder publishes, { aspect, duration (or undefined) }; none when
+// it holds no aspect.
+std::optional<MWShape> shapeFrom(const QVariant& entry);
 
 class MWFolderSummaryValue {
   Q_GADGET

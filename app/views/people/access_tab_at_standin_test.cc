@@ -11,7 +11,7 @@
 #include "app/account/testing/team_at_standin.h"
 #include "app/views/people/drive_access_controller.h"
 #include "app/views/people/testing/recording_people_asking.h"
-#include "app/views/settings/live/live_settings_service.h"
+#include "app/services/settings/live/live_settings_service.h"
 #include "platform/desktop/testing/log_capture.h"
 
 namespace pelk::app::views {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/services/settings/people/add_people.h"
-#include "app/views/people/people_outcome.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/people_outcome.h"
+#include "app/services/settings/outcome_tone.h"
 #include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {

@@ -28,8 +28,8 @@
 #include "app/services/settings/people/drive_people.h"
 #include "app/views/people/people_asking.h"
 #include "app/services/settings/model/drive_settings.h"
-#include "app/views/settings/settings_outcome.h"
-#include "app/views/settings/settings_service.h"
+#include "app/services/settings/settings_outcome.h"
+#include "app/services/settings/settings_service.h"
 
 namespace pelk::app::views {
 

@@ -6,11 +6,11 @@
 
 #include "app/design/labels/relative_day.h"
 #include "app/views/settings/drive/drive_settings_value.h"
-#include "app/views/people/people_outcome.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/people_outcome.h"
+#include "app/services/settings/outcome_tone.h"
 #include "app/views/settings/drive/settings_context_value.h"
 #include "app/services/settings/model/settings_confirm.h"
-#include "app/views/settings/settings_soon.h"
+#include "app/services/settings/settings_soon.h"
 
 namespace pelk::app::views {
 namespace {

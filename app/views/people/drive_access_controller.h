@@ -37,8 +37,8 @@
 #include "app/views/people/people_asking.h"
 #include "app/services/settings/model/drive_settings.h"
 #include "app/services/settings/model/settings_context.h"
-#include "app/views/settings/settings_outcome.h"
-#include "app/views/settings/settings_service.h"
+#include "app/services/settings/settings_outcome.h"
+#include "app/services/settings/settings_service.h"
 
 namespace pelk::app::views {
 

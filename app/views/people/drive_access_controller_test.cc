@@ -9,7 +9,7 @@
 #include "app/account/testing/qt_loop.h"
 #include "app/views/people/testing/fresh_values_live.h"
 #include "app/views/people/testing/recording_people_asking.h"
-#include "app/views/settings/testing/recording_settings_service.h"
+#include "app/services/settings/testing/recording_settings_service.h"
 
 namespace pelk::app::views {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "app/views/settings/confirm_host_asking.h"
+#include "app/services/settings/confirm_host_asking.h"
 
 namespace pelk::app::views {
 

@@ -14,7 +14,7 @@
 #include "app/account/testing/team_at_standin.h"
 #include "app/services/settings/people/drive_people.h"
 #include "app/services/settings/people/people_bodies.h"
-#include "app/views/people/people_outcome.h"
+#include "app/services/settings/people_outcome.h"
 #include "app/views/people/role_change.h"
 #include "platform/desktop/testing/log_capture.h"
 

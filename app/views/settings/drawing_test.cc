@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/design/testing/render_run.h"
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 #include "app/services/settings/model/settings_confirm.h"
 
 using pelk::app::views::RetiringDrive;

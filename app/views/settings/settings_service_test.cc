@@ -11,10 +11,10 @@
 #include <memory>
 #include <set>
 
-#include "app/views/settings/confirm_host_asking.h"
-#include "app/views/settings/notification_setting.h"
-#include "app/views/settings/settings_soon.h"
-#include "app/views/settings/testing/recording_settings_service.h"
+#include "app/services/settings/confirm_host_asking.h"
+#include "app/services/settings/notification_setting.h"
+#include "app/services/settings/settings_soon.h"
+#include "app/services/settings/testing/recording_settings_service.h"
 #include "platform/desktop/defaults.h"
 
 using namespace pelk::app::views;

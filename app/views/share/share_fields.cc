@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "app/views/share/model/link_expiry.h"
-#include "app/views/share/model/link_policy.h"
+#include "app/models/link_expiry.h"
+#include "app/models/link_policy.h"
 
 namespace pelk::app::views {
 namespace {

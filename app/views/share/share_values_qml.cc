@@ -4,9 +4,9 @@
 #include <QVariantList>
 
 #include "app/views/main-window/model/mw_kind.h"
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 #include "app/services/settings/model/settings_confirm.h"
-#include "app/views/share/model/link_policy.h"
+#include "app/models/link_policy.h"
 #include "app/views/share/model/link_row_lines.h"
 #include "app/views/share/model/share_link.h"
 #include "app/views/share/model/share_page_lines.h"

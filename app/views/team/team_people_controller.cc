@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QVariantList>
 
-#include "app/views/settings/confirm_host_asking.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/confirm_host_asking.h"
+#include "app/services/settings/outcome_tone.h"
 #include "app/views/settings/places/places_live.h"
-#include "app/views/share/model/share_phase.h"
+#include "app/models/share_phase.h"
 #include "app/views/team/model/person_card_rules.h"
 #include "app/views/team/model/team_people_rules.h"
 

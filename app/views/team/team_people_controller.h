@@ -23,7 +23,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/settings/live/places_team.h"
+#include "app/services/settings/live/places_team.h"
 #include "app/services/settings/model/settings_confirm.h"
 
 namespace pelk::app::views {

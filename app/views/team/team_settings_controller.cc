@@ -4,7 +4,7 @@
 
 #include "app/views/settings/drive/settings_context_value.h"
 #include "app/services/settings/model/settings_lines.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/outcome_tone.h"
 #include "app/views/settings/places/places_live.h"
 #include "app/views/team/model/org_rules.h"
 

@@ -32,8 +32,8 @@
 #include "app/services/settings/model/org_state.h"
 #include "app/services/settings/model/settings_context.h"
 #include "app/services/settings/model/team_tab.h"
-#include "app/views/settings/settings_outcome.h"
-#include "app/views/settings/settings_service.h"
+#include "app/services/settings/settings_outcome.h"
+#include "app/services/settings/settings_service.h"
 
 namespace pelk::app::views {
 

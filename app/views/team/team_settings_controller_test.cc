@@ -9,9 +9,9 @@
 #include "app/account/testing/at_standin.h"
 #include "app/account/testing/model_rig.h"
 #include "app/account/testing/team_at_standin.h"
-#include "app/views/settings/live/live_settings_service.h"
-#include "app/views/settings/testing/fixture_settings_service.h"
-#include "app/views/settings/testing/recording_settings_service.h"
+#include "app/services/settings/live/live_settings_service.h"
+#include "app/services/settings/testing/fixture_settings_service.h"
+#include "app/services/settings/testing/recording_settings_service.h"
 #include "app/views/team/team_settings_controller.h"
 
 namespace pelk::app::views {

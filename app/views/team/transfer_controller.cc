@@ -2,7 +2,7 @@
 
 #include <QVariantList>
 
-#include "app/views/settings/confirm_host_asking.h"
+#include "app/services/settings/confirm_host_asking.h"
 
 namespace pelk::app::views {
 

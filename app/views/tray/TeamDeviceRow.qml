@@ -3,7 +3,8 @@ import Pelk.Design
 import Pelk.Tray
 
 // A device of someone else on the shelf of an organisation the person runs: its tile as the feed
-// gives it; Sign out and Remove ask about it in that organisation.
+// gives it (its note only ever says when a look-alike was added); Sign out and Remove ask about it
+// in that organisation.
 DeviceTile {
     id: row
     required property var tile
@@ -13,6 +14,7 @@ DeviceTile {
     symbol: tile.symbol
     lineText: tile.lineText
     accessibleName: tile.accessibleName
+    note: tile.note
     hasSignOut: tile.canSignOut
     hasRemove: tile.canRemove
     removeTitle: tile.removeTitle

@@ -27,7 +27,7 @@ QVariantMap tileMap(const DeviceTileValue& tile, const std::string& orgID) {
           {"thisDevice", tile.thisDevice},
           {"lineText", q(tile.lineText())},
           {"accessibleName", q(tile.accessibleName())},
-          {"note", tile.note ? q(*tile.note) : QString()},
+          {"note", q(tile.noteText())},
           {"canRename", tile.canRename},
           {"canSignOut", tile.canSignOut},
           {"canRemove", tile.canRemove},
@@ -85,7 +85,14 @@ QVariantList DevicesPanelFeed::shelves() const {
     const OrgNaming orgName = [model](const std::string& org) {
       return model ? model->orgName(org) : std::string("another organization");
     };
-    for (const auto& row : rows) tiles << tileMap(ownDeviceTile(row, busy, thisKind, at, orgName), {});
+    std::vector<DeviceTileValue> values;
+    std::vector<ControlPlane::Device> devices;
+    for (const auto& row : rows) {
+      values.push_back(ownDeviceTile(row, busy, thisKind, at, orgName));
+      devices.push_back(row.device);
+    }
+    markLookAlikes(values, devices);
+    for (const auto& value : values) tiles << tileMap(value, {});
     out << QVariantMap{{"id", QStringLiteral("mine")},
                        {"title", QStringLiteral("Your devices")},
                        {"count", static_cast<int>(rows.size())},
@@ -94,7 +101,14 @@ QVariantList DevicesPanelFeed::shelves() const {
   }
   for (const auto& group : ControlPlane::teamGroups(model_->devices(), id, model_->orgs())) {
     QVariantList tiles;
-    for (const auto& row : group.rows) tiles << tileMap(teamDeviceTile(row.device, busy, at), group.org.id);
+    std::vector<DeviceTileValue> values;
+    std::vector<ControlPlane::Device> devices;
+    for (const auto& row : group.rows) {
+      values.push_back(teamDeviceTile(row.device, busy, at));
+      devices.push_back(row.device);
+    }
+    markLookAlikes(values, devices);
+    for (const auto& value : values) tiles << tileMap(value, group.org.id);
     const auto title = account::DeviceSentences::teamDevicesTitle(
         group.showsOrgName ? std::optional<std::string>(group.org.name) : std::nullopt);
     out << QVariantMap{{"id", q("org:" + group.org.id)},

@@ -1,7 +1,8 @@
 // Where the devices panel spends its answers: a removal from one organisation runs only with the
 // removal's genuine answer about that device, and every question's go hands its answer to the
 // model's checks, so an answer about another device, of another kind or for another action sends
-// nothing. Against the gateway stand-in, which records what reached it.
+// nothing. Against the gateway stand-in, which records what reached it. And the cards of computers
+// enrolled under one name, each saying when it was added.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -89,6 +90,41 @@ TEST_F(DevicesPanelSpending, EachQuestionsGoRunsTheChecks) {
   feed.teamSignOut(QStringLiteral("t-edit"));
   scene.safeguards()->confirm(false);
   EXPECT_EQ(settledSends(), QStringList{QStringLiteral("POST /v1/devices/t-edit/sign-out {}")});
+}
+
+// This computer and two more of the person's enrolled under one name, and two of a colleague's
+// likewise: each card but this device's (its tag sets it apart) says when its computer was added,
+// so no two of them read the same.
+TEST(DevicesPanelCards, CardsOfComputersUnderOneNameSayWhenEachWasAdded) {
+  static int argc = 1;
+  static char name[] = "devices_panel_test";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  testing::DevicesScene scene;
+  scene.setProperty("settle", true);
+  scene.setScene(QStringLiteral("twins"));
+  ASSERT_FALSE(scene.devices()->working());
+  DevicesPanelFeed feed;
+  feed.setDevices(scene.devices());
+
+  QStringList cards;
+  int tiles = 0;
+  for (const QVariant& shelf : feed.shelves()) {
+    for (const QVariant& tile : shelf.toMap()["tiles"].toList()) {
+      const QVariantMap t = tile.toMap();
+      ++tiles;
+      if (t["thisDevice"].toBool()) {
+        EXPECT_EQ(t["note"].toString(), "");
+        continue;
+      }
+      EXPECT_TRUE(t["note"].toString().startsWith("Added ")) << t["id"].toString().toStdString();
+      EXPECT_TRUE(t["accessibleName"].toString().contains(t["note"].toString())) << t["id"].toString().toStdString();
+      cards << t["name"].toString().toLower() + " " + t["lineText"].toString() + " " + t["note"].toString();
+    }
+  }
+  EXPECT_EQ(tiles, 5);
+  cards.removeDuplicates();
+  EXPECT_EQ(cards.size(), 4) << cards.join(" | ").toStdString();
 }
 
 }  // namespace

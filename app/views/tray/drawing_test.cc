@@ -72,6 +72,7 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("open elsewhere") << "presence.qml" << opts("440x420", "1", "light");
     QTest::newRow("open elsewhere, hovered") << "presence.qml" << (opts("440x420", "2", "dark") + QStringList{"--set", "interactionShown=Hover"});
     QTest::newRow("devices panel") << "devices_panel.qml" << opts("640x1700", "2", "dark");
+    QTest::newRow("devices under one name") << "devices_twins.qml" << opts("640x1000", "1", "light");
     QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x560", "2", "dark");
     QTest::newRow("share phases") << "share_phases.qml" << opts("1760x520", "2", "dark");
     QTest::newRow("trash rows hovered") << "trash_rows.qml"

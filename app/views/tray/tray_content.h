@@ -53,7 +53,7 @@
 #include "app/updates/update_controller.h"
 #include "app/updates/update_offer_model.h"
 #include "app/views/palette/model/palette_controller.h"
-#include "app/views/palette/model/recent_place.h"
+#include "app/models/recent_place.h"
 #include "app/services/settings/model/settings_navigator.h"
 #include "app/models/cache_model.h"
 #include "app/models/devices_model.h"

@@ -32,6 +32,7 @@
 #include "app/spine/mounting/eject/eject_quiet.h"
 #include "app/spine/mounting/eject/still_saving.h"
 #include "app/spine/tokens/safeguards.h"
+#include "app/models/drive_opening.h"
 #include "app/services/settings/model/settings_navigator.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/file_manager.h"
@@ -111,20 +112,5 @@ class TrayDriveLive : public QObject {
   std::string workspace_;
   desktop::AppLogger log_;
 };
-
-// The drive operations the main window and the settings share, each reporting one sentence or
-// nothing:
-// - openOrExplain: re-reads the mount, then opens its path, or says why the drive cannot open yet.
-// - showInFinder: shows root + components in the file manager (the root itself allowed), or says
-//   it is not there any more.
-// - openItem: opens root + components with its application when that is safe, else shows it; when
-//   no program opened it, says so later, on the GUI thread.
-using Report = std::function<void(const std::string& sentence)>;
-void openOrExplain(mounting::SmbMount& mount, const std::function<void(const std::string& path)>& open,
-                   const Report& report, const std::string& name);
-void showInFinder(const std::string& root, const std::vector<std::string>& components, const Report& report,
-                  const std::string& name, const desktop::FileManager& files);
-void openItem(const std::string& root, const std::vector<std::string>& components, const Report& report,
-              const std::string& name, const desktop::FileManager& files);
 
 }  // namespace pelk::app::views

@@ -11,7 +11,7 @@
 #include "app/spine/daemon/file_records.h"
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/mw_values_qml.h"
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 #include "app/services/settings/model/settings_confirm.h"
 #include "app/views/versions/model/version_texts.h"
 #include "app/views/values/shown_name.h"

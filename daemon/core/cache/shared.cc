@@ -80,6 +80,19 @@ Result<index::Index*, std::string> Shared::reader(const std::string& id, Cache& 
   return e.reader.get();
 }
 
+CacheResult<int64_t> Shared::newest_use(DriveEntry& entry, Cache& cache) {
+  // Waiting touches are written by the ask itself, so the mark they make is not in the index yet.
+  std::optional<index::ChangeStamp> at;
+  if (cache.touches.empty()) {
+    if (auto stamp = index::change_stamp(cache.index); stamp.ok()) at = *stamp;
+  }
+  if (at && entry.newest && entry.newest->at == *at) return entry.newest->mark;
+  entry.newest.reset();
+  auto newest = cache.newest_use();
+  if (newest.ok() && at) entry.newest = DriveEntry::Newest{*at, *newest};
+  return newest;
+}
+
 bool Shared::walk(const std::string& id, Cache& cache, Instant now) {
   DriveEntry& e = drives_[id];
   if (!e.candidates.empty()) return true;
@@ -260,7 +273,7 @@ Pass Shared::balance_at(const Drives& drives, Instant now) {
     {
       std::lock_guard lock(cache->mu);
       if (!eligible(*cache)) continue;
-      auto newest = cache->newest_use();
+      auto newest = newest_use(drives_[id], *cache);
       if (!newest.ok()) {
         say("drive " + id + " could not be read, so it is left out of this pass: " + newest.error().described());
         continue;

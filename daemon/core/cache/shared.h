@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "daemon/core/cache/cache.h"
+#include "daemon/core/index/change_stamp.h"
 #include "daemon/core/index/index.h"
 
 namespace pelk::cache::shared {
@@ -50,6 +51,13 @@ struct Candidate {
 struct DriveEntry {
   std::unique_ptr<index::Index> reader;
   Clock clock;
+  // The newest use mark last read of the cache's own index, and where that index stood before it
+  // was read: while the index stands there, a pass keeps the mark instead of asking again.
+  struct Newest {
+    index::ChangeStamp at;
+    int64_t mark = 0;
+  };
+  std::optional<Newest> newest;
   std::deque<Candidate> candidates;  // coldest first
   std::optional<Instant> walk_again_at;
 };
@@ -75,6 +83,9 @@ class Shared {
  private:
   // The drive's own index connection, opened when it has none.
   Result<index::Index*, std::string> reader(const std::string& id, Cache& cache);
+  // The cache's newest use mark (called with its lock held), asked of its index only when the
+  // index has moved since the entry's last answer or touches are waiting to be written.
+  CacheResult<int64_t> newest_use(DriveEntry& entry, Cache& cache);
   bool walk(const std::string& id, Cache& cache, Instant now);
   Result<uint64_t, std::string> shed(const std::string& id, Cache& cache, const std::vector<Candidate>& chosen);
   void unlink_owed(const std::string& id, Cache& cache);

@@ -3,8 +3,13 @@
 #include "daemon/core/cache/shared.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
 
 #include "daemon/core/cache/test_cache.h"
+#include "platform/files.h"
 #include "testing/log_capture.h"
 
 namespace pelk::cache::shared {
@@ -170,6 +175,51 @@ TEST(SharedBudget, UnderTheBudgetADriveIsStillHeldToItsOwnLimit) {
   std::lock_guard lock(cache->mu);
   EXPECT_EQ(resident_of_tag(cache->index, 0xF1), 8);
   EXPECT_EQ(lowest_resident_stamp(cache->index, 0xF1), 13);
+}
+
+// A drive at rest: once a pass has read its newest use, the passes after it ask the cache's index
+// only where it stands, and a use another connection writes then is seen at the next pass, stamped
+// with that pass's time.
+TEST(SharedBudget, PassesAtRestAskTheIndexOnlyWhereItStandsUntilItMoves) {
+  test::Drive a("pelk-shared-g");
+  a.open();
+  plain_blocks(a.cache->index, 0x61, 4, 10);
+  auto cache = reopen(a);
+  Shared shared(1ull << 40);
+  const auto t0 = std::chrono::steady_clock::now();
+  (void)shared.balance_at({{"g", cache}}, t0);
+  ASSERT_EQ(shared.entries().at("g").clock.pairs.back().mark, 13u);
+
+  std::vector<std::string> asked;
+  auto watch = [&] {
+    sqlite3_trace_v2(
+        cache->index.conn().raw(), SQLITE_TRACE_STMT,
+        [](unsigned, void* texts, void* stmt, void*) {
+          const std::string text = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+          if (!text.starts_with("PRAGMA")) static_cast<std::vector<std::string>*>(texts)->push_back(text);
+          return 0;
+        },
+        &asked);
+  };
+  {
+    std::lock_guard lock(cache->mu);
+    watch();
+  }
+  for (int i = 1; i <= 3; ++i) (void)shared.balance_at({{"g", cache}}, t0 + i * 1s);
+  EXPECT_TRUE(asked.empty()) << "a pass at rest asked: " << asked.front();
+
+  auto other = index::Index::open(platform::join(a.root, "index.sqlite"));
+  ASSERT_TRUE(other.ok()) << other.error().display();
+  sql(*other, "UPDATE objects SET last_used = 40 WHERE last_used = 10");
+  (void)shared.balance_at({{"g", cache}}, t0 + 4s);
+  {
+    std::lock_guard lock(cache->mu);
+    sqlite3_trace_v2(cache->index.conn().raw(), 0, nullptr, nullptr);
+  }
+  EXPECT_FALSE(asked.empty());
+  const Clock& clock = shared.entries().at("g").clock;
+  EXPECT_EQ(clock.pairs.back().mark, 40u);
+  EXPECT_EQ(clock.pairs.back().seen_at, t0 + 4s);
 }
 
 TEST(SharedBudget, ClockAnswersWhenAUseWasFirstSeen) {

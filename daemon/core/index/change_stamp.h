@@ -23,7 +23,7 @@ struct ChangeStamp {
   bool operator==(const ChangeStamp&) const = default;
 };
 
-// Where `index` stands as its connection sees it now.
+// Where `index` stands as its connection sees it now, read in one read transaction.
 IndexResult<ChangeStamp> change_stamp(Index& index);
 
 }  // namespace pelk::index

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/unicode.h"
 

@@ -15,7 +15,7 @@
 
 #include "app/spine/daemon/file_records.h"
 #include "app/spine/daemon/item_records.h"
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 
 namespace pelk::finder {
 

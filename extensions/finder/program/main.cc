@@ -12,7 +12,7 @@
 
 #include "app/spine/daemon/cache_clear.h"
 #include "app/spine/daemon/daemon_client.h"
-#include "app/views/palette/model/recent_place.h"
+#include "app/models/recent_place.h"
 #include "daemon/service/serve/peer/trust_choice.h"
 #include "extensions/finder/program/confirmation_listener.h"
 #include "extensions/finder/core/local_size.h"

@@ -215,6 +215,14 @@ SmbTask<void> File::close_landed_in_background(const SmbError* failed) {
   const SmbError error = safe ? safe->error() : background_failed();
   const std::string name = copy->name();
   const uint64_t id = copy->file_id.load(std::memory_order_acquire);
+  // CLOSE answers this save failed, so no promise of it may stand: an intent an earlier FLUSH
+  // wrote would have the next start land the copy, with writes made after that FLUSH that no flush
+  // covered. Withdrawn, the copy is parked when it goes.
+  if (auto withdrawn = copy->unpromise(); !withdrawn) {
+    log_line(fmt::format("pelkos-smb: could NOT withdraw the promise a FLUSH made for {} ({}); the next start lands "
+                         "it as that FLUSH left it",
+                         name, withdrawn.error().text));
+  }
   (void)deregister_landing(*parts.link, id, landing);
   // The board showed the save finishing from its registration on; parked, it finishes nothing.
   if (parts.board) parts.board->drop_row(parts.link->share_name(), id);

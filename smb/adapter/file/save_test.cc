@@ -301,10 +301,14 @@ TEST_F(FileServed, ALongSaveThatCannotBeMadeSafeAtCloseAnswersTheErrorAndIsParke
     FlushTarget fails;
     int code;
     SmbError::Kind answer;
+    // A FLUSH answered before the CLOSE: its promise must not outlive the CLOSE's error.
+    bool flushed_before;
   };
   const Case cases[] = {
-      {"copy-io.bin", FlushTarget::Copy, EIO, SmbError::Io},
-      {"intent-full.bin", FlushTarget::IntentFile, ENOSPC, SmbError::DiskFull},
+      {"copy-io.bin", FlushTarget::Copy, EIO, SmbError::Io, false},
+      {"intent-full.bin", FlushTarget::IntentFile, ENOSPC, SmbError::DiskFull, false},
+      {"flushed-copy-io.bin", FlushTarget::Copy, EIO, SmbError::Io, true},
+      {"flushed-intent-full.bin", FlushTarget::IntentFile, ENOSPC, SmbError::DiskFull, true},
   };
   const std::string recovery = folder() + "/recovery";
   for (const Case& c : cases) {
@@ -318,6 +322,10 @@ TEST_F(FileServed, ALongSaveThatCannotBeMadeSafeAtCloseAnswersTheErrorAndIsParke
     const Bytes head = pattern(11, 0, 4096);
     ASSERT_TRUE(harness->write(*file, 0, head).ok());
     ASSERT_TRUE(harness->write(*file, harness->link().landing_size_limit() - 1, bytes_of("z")).ok());
+    if (c.flushed_before) {
+      ASSERT_TRUE(harness->flush(*file).ok());
+      ASSERT_TRUE(file->scratch()->intent_written.load());
+    }
     const auto parked_before = with_extension(recovery, {".part"});
 
     StderrCapture err;

@@ -47,10 +47,13 @@ TEST(BenchMode, ServesTheDriveToItsPasswordOnly) {
                           "PELK_BENCH_SMB_PASSWORD=" + kPassword, "PELK_SMB_SCRATCH=" + daemon.stage_dir() + "/smb"},
                          tmp.path(), tmp.join("err"), tmp.join("err"));
   ASSERT_TRUE(service.await_line(ready_line(port, "pelkbench"))) << service.said();
+  // The count of shares is said just after the share's line: waited for, or a busy machine reads
+  // the output between the two.
+  const std::string counted =
+      "pelkos-smb: 1 share(s), scratch under " + fs::canonical(daemon.stage_dir() + "/smb").string();
+  ASSERT_TRUE(service.await_line(counted)) << service.said();
   EXPECT_EQ(service.count("takes NO write"), 0u) << "the daemon names its drive";
-  EXPECT_EQ(service.count("pelkos-smb: 1 share(s), scratch under " + fs::canonical(daemon.stage_dir() + "/smb").string()),
-            1u)
-      << service.said();
+  EXPECT_EQ(service.count(counted), 1u) << service.said();
 
   const SmbclientSaid listed = smbclient(port, "pelkbench", kPassword, "ls");
   EXPECT_EQ(listed.status, 0) << listed.out;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/services/settings/model/org_defaults.h"
-#include "app/views/share/model/link_policy.h"
+#include "app/models/link_policy.h"
 
 namespace pelk::app::views {
 

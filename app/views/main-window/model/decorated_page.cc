@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "app/models/transfer_lines.h"
-#include "app/views/presence/model/presence_order.h"
+#include "app/models/presence_order.h"
 
 namespace pelk::app::views {
 namespace {

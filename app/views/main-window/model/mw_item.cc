@@ -7,7 +7,7 @@
 #include "app/spine/daemon/free_up_space.h"
 
 #include "app/views/main-window/model/residency_mark.h"
-#include "app/views/presence/model/open_elsewhere_line.h"
+#include "app/models/open_elsewhere_line.h"
 
 namespace pelk::app::views {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/spine/daemon/presence_records.h"
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 
 namespace pelk::app::views {
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/models/mw_drive.h"
 #include "app/views/main-window/model/mw_folder_summary.h"
 #include "app/views/main-window/model/mw_item.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/models/mw_drive.h"
 #include "app/views/main-window/model/mw_route.h"
 #include "app/views/main-window/model/share_page_model.h"
 

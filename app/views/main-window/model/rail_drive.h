@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/models/mw_drive.h"
 #include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views::RailDrive {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 
 namespace pelk::app::views {
 

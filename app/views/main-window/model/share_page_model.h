@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/mw_drive.h"
-#include "app/views/share/model/link_policy.h"
+#include "app/models/mw_drive.h"
+#include "app/models/link_policy.h"
 #include "app/views/share/model/share_link.h"
-#include "app/views/share/model/share_phase.h"
+#include "app/models/share_phase.h"
 
 namespace pelk::app::views {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/views/main-window/model/invite_fields.h"
+#include "app/services/settings/people/invite_fields.h"
 #include "app/views/main-window/model/share_subject.h"
 #include "app/views/main-window/model/testing_items.h"
 #include "app/views/main-window/model/versions_sheet_place.h"

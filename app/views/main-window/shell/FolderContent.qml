@@ -408,7 +408,7 @@ Item {
                         width: Math.max(0, values.widths.mosaic)
                         expectedWidth: width
                         rest: values.widths.mosaicRest
-                        items: values.items
+                        items: values.shownItems
                         shapes: values.shapes
                         summaries: area.page.summaries || ({})
                         tint: area.model ? area.model.driveTint : "grey"
@@ -492,8 +492,9 @@ Item {
                         width: Math.max(0, values.widths.folders)
                         height: implicitHeight
                         expectedWidth: width
-                        items: values.items
-                        aspect: item => 1
+                        items: values.shownItems
+                        // A square for every subfolder: no shapes, the tiles' own aspect.
+                        tileShapes: ({})
                         onReveal: (top, bottom) => folderArea.reveal(squares, top, bottom)
                         tile: FolderSquare {
                             summary: item && area.page.summaries ? area.page.summaries[String(item.id)] : undefined

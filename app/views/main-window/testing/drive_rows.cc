@@ -18,7 +18,7 @@
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/spine/daemon/file_records.h"
-#include "app/views/main-window/model/mw_drive.h"
+#include "app/models/mw_drive.h"
 #include "app/views/main-window/testing/js_text.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"

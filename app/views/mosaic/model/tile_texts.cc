@@ -12,7 +12,7 @@
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/path_names.h"
 #include "app/views/main-window/model/residency_mark.h"
-#include "app/views/presence/model/open_elsewhere_line.h"
+#include "app/models/open_elsewhere_line.h"
 
 namespace pelk::app::views {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 
 namespace pelk::app::views {
 

@@ -6,7 +6,7 @@
 
 #include "app/spine/mounting/background.h"
 #include "app/spine/tokens/safeguards.h"
-#include "app/views/palette/model/recent_place.h"
+#include "app/models/recent_place.h"
 #include "app/models/reveal_in_finder.h"
 
 namespace pelk::app::views {

@@ -34,7 +34,7 @@
 #include "app/views/palette/model/palette_content.h"
 #include "app/views/palette/model/palette_hotkey.h"
 #include "app/views/palette/model/palette_search.h"
-#include "app/views/palette/model/recent_place.h"
+#include "app/models/recent_place.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/file_manager.h"
 

@@ -15,7 +15,7 @@
 #include "app/spine/daemon/wire_text.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "app/spine/tokens/safeguards.h"
-#include "app/views/palette/model/recent_place.h"
+#include "app/models/recent_place.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
 #include "platform/paths.h"

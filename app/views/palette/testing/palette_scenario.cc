@@ -23,7 +23,7 @@
 
 #include "app/spine/mounting/mount_rules.h"
 #include "app/spine/testing/person_desktop.h"
-#include "app/views/palette/model/recent_place.h"
+#include "app/models/recent_place.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounted_shares.h"
 #include "platform/desktop/mounter.h"

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 #include "app/views/settings/device/model/account_questions.h"
 #include "app/views/settings/device/model/general_page_lines.h"
 #include "app/views/settings/device/model/limit_stops_slider.h"
 #include "app/views/settings/device/model/storage_page_lines.h"
 #include "app/services/settings/model/settings_lines.h"
-#include "app/views/settings/outcome_tone.h"
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/outcome_tone.h"
+#include "app/services/settings/settings_outcome.h"
 
 namespace pelk::app::views {
 namespace {

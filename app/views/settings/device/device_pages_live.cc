@@ -9,8 +9,8 @@
 #include "app/views/settings/device/model/storage_page_lines.h"
 #include "app/views/settings/device/model/updates_row.h"
 #include "app/services/settings/model/device_kind.h"
-#include "app/views/settings/settings_call.h"
-#include "app/views/settings/settings_service.h"
+#include "app/services/settings/settings_call.h"
+#include "app/services/settings/settings_service.h"
 #include "app/views/tray/model/device_tile.h"
 #include "platform/desktop/defaults.h"
 

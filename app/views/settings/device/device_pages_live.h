@@ -17,8 +17,8 @@
 #include <chrono>
 #include <functional>
 
-#include "app/views/settings/settings_call.h"
-#include "app/views/settings/snapshot/settings_data.h"
+#include "app/services/settings/settings_call.h"
+#include "app/services/settings/snapshot/settings_data.h"
 
 namespace pelk::desktop {
 class Defaults;

@@ -3,11 +3,11 @@
 #include <QVariantMap>
 #include <memory>
 
-#include "app/views/settings/confirm_host_asking.h"
+#include "app/services/settings/confirm_host_asking.h"
 #include "app/views/settings/drive/disk_choice_value.h"
 #include "app/views/settings/drive/model/storage_card.h"
 #include "app/services/settings/model/settings_confirm.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/outcome_tone.h"
 
 namespace pelk::app::views {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "app/views/settings/drive/drive_settings_value.h"
 #include "app/views/settings/drive/model/device_tab.h"
-#include "app/views/settings/settings_outcome.h"
-#include "app/views/settings/settings_service.h"
+#include "app/services/settings/settings_outcome.h"
+#include "app/services/settings/settings_service.h"
 
 namespace pelk::app::views {
 

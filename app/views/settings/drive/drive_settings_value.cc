@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app/services/settings/people/access_rules.h"
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 #include "app/views/settings/drive/model/colour_outcome.h"
 #include "app/views/settings/drive/model/danger_zone.h"
 #include "app/views/settings/drive/model/drive_header.h"

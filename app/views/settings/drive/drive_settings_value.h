@@ -15,7 +15,7 @@
 #include "app/views/settings/drive/disk_choice_value.h"
 #include "app/views/settings/drive/kept_state_value.h"
 #include "app/views/settings/drive/storage_model_value.h"
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/settings_outcome.h"
 #include "app/services/settings/model/drive_settings.h"
 
 namespace pelk::app::views {

@@ -1,7 +1,7 @@
 #include "app/views/settings/drive/general_tab_rules.h"
 
 #include "app/views/settings/drive/model/drive_name_text.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/outcome_tone.h"
 #include "app/views/settings/drive/model/rename_problem.h"
 #include "app/services/settings/people/access_tab.h"
 #include "app/services/settings/model/drive_access.h"

@@ -11,7 +11,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/settings_outcome.h"
 
 namespace pelk::app::views {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/views/settings/confirm_host_asking.h"
+#include "app/services/settings/confirm_host_asking.h"
 #include "app/views/settings/drive/model/kept_list.h"
 #include "app/services/settings/model/settings_confirm.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/outcome_tone.h"
 
 namespace pelk::app::views {
 namespace {

@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "app/views/settings/drive/kept_state_value.h"
-#include "app/views/settings/settings_outcome.h"
-#include "app/views/settings/settings_service.h"
+#include "app/services/settings/settings_outcome.h"
+#include "app/services/settings/settings_service.h"
 
 namespace pelk::app::views {
 

@@ -2,7 +2,7 @@
 
 #include <QVariantList>
 
-#include "app/views/settings/confirm_fields.h"
+#include "app/services/settings/confirm_fields.h"
 #include "app/views/settings/drive/model/move_card.h"
 #include "app/services/settings/model/settings_confirm.h"
 

@@ -1,6 +1,6 @@
 #include "app/views/settings/drive/show_in_files.h"
 
-#include "app/views/settings/settings_service.h"
+#include "app/services/settings/settings_service.h"
 
 namespace pelk::app::views {
 

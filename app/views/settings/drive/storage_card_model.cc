@@ -7,7 +7,7 @@
 
 #include "app/views/settings/drive/disk_choice_value.h"
 #include "app/views/settings/drive/model/storage_bar_rules.h"
-#include "app/views/settings/outcome_tone.h"
+#include "app/services/settings/outcome_tone.h"
 
 namespace pelk::app::views {
 namespace {

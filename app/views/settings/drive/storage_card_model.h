@@ -17,8 +17,8 @@
 #include "app/views/settings/drive/drive_settings_value.h"
 #include "app/views/settings/drive/model/storage_card.h"
 #include "app/views/settings/drive/storage_model_value.h"
-#include "app/views/settings/settings_outcome.h"
-#include "app/views/settings/settings_service.h"
+#include "app/services/settings/settings_outcome.h"
+#include "app/services/settings/settings_service.h"
 
 namespace pelk::app::views {
 

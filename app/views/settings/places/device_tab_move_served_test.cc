@@ -26,9 +26,9 @@
 #include "app/design/testing/quick_find.h"
 #include "app/views/settings/drive/drive_settings_value.h"
 #include "app/views/settings/drive/settings_context_value.h"
-#include "app/views/settings/live/live_settings_service.h"
-#include "app/views/settings/live/testing/served_store.h"
-#include "app/views/settings/snapshot/settings_snapshot.h"
+#include "app/services/settings/live/live_settings_service.h"
+#include "app/services/settings/live/testing/served_store.h"
+#include "app/services/settings/snapshot/settings_snapshot.h"
 #include "platform/desktop/defaults.h"
 #include "testing/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "app/models/devices_model.h"
 #include "app/models/diagnostics_model.h"
 #include "app/views/settings/drive/drive_settings_value.h"
-#include "app/views/settings/snapshot/settings_snapshot.h"
+#include "app/services/settings/snapshot/settings_snapshot.h"
 #include "platform/desktop/defaults.h"
 
 namespace pelk::app::views {

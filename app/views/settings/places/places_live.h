@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "app/views/settings/drive/settings_context_value.h"
-#include "app/views/settings/live/live_settings_service.h"
-#include "app/views/settings/live/places_team.h"
-#include "app/views/settings/snapshot/settings_data.h"
-#include "app/views/settings/snapshot/snapshot_inputs.h"
+#include "app/services/settings/live/live_settings_service.h"
+#include "app/services/settings/live/places_team.h"
+#include "app/services/settings/snapshot/settings_data.h"
+#include "app/services/settings/snapshot/snapshot_inputs.h"
 
 namespace pelk::mounting {
 class Drives;

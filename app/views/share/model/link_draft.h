@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/views/share/model/link_expiry.h"
+#include "app/models/link_expiry.h"
 #include "app/views/share/model/link_person.h"
-#include "app/views/share/model/link_policy.h"
+#include "app/models/link_policy.h"
 
 namespace pelk::app::views {
 

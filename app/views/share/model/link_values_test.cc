@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/views/share/model/link_draft.h"
-#include "app/views/share/model/link_expiry.h"
-#include "app/views/share/model/link_policy.h"
+#include "app/models/link_expiry.h"
+#include "app/models/link_policy.h"
 #include "app/views/share/model/share_link.h"
-#include "app/views/share/model/share_phase.h"
+#include "app/models/share_phase.h"
 
 namespace pelk::app::views {
 namespace {

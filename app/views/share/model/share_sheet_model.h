@@ -14,9 +14,9 @@
 
 #include "app/views/share/model/link_draft.h"
 #include "app/views/share/model/link_person.h"
-#include "app/views/share/model/link_policy.h"
+#include "app/models/link_policy.h"
 #include "app/views/share/model/share_link.h"
-#include "app/views/share/model/share_phase.h"
+#include "app/models/share_phase.h"
 #include "app/views/share/model/share_subject.h"
 
 namespace pelk::app::views {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/views/main-window/model/invite_fields.h"
+#include "app/services/settings/people/invite_fields.h"
 #include "app/services/settings/people/team_member.h"
 
 namespace pelk::app::views {

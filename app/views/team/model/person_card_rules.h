@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/settings/live/live_settings_team.h"
+#include "app/services/settings/live/live_settings_team.h"
 
 namespace pelk::app::views {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 
 namespace pelk::app::views {
 

@@ -1,6 +1,9 @@
 // The devices panel's tiles and questions: what each kind of row offers and shows, and every
 // question's kind, action, title, cost and confirming words.
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
+
+#include <memory>
 
 #include "app/views/tray/model/device_questions.h"
 #include "app/views/tray/model/device_tile.h"
@@ -102,6 +105,93 @@ TEST(DeviceTile, ATeamDevicesLineIgnoresItsSessions) {
     EXPECT_EQ(tile.removeTitle, "Remove");
     EXPECT_EQ(tile.note, std::nullopt);
   }
+}
+
+// Dates in the tiles' texts read in UTC here, whatever zone the machine is in.
+class LookAlikeTiles : public ::testing::Test {
+ protected:
+  void SetUp() override { icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC")); }
+  void TearDown() override { icu::TimeZone::adoptDefault(zone_.release()); }
+  std::unique_ptr<icu::TimeZone> zone_{icu::TimeZone::createDefault()};
+};
+
+TEST_F(LookAlikeTiles, TilesThatReadTheSameSayWhenEachWasAdded) {
+  // 2025-06-15 15:06:40 UTC, and days and minutes from it.
+  const account::ControlPlane::Date enrolled = std::chrono::system_clock::from_time_t(1'750'000'000);
+  const auto added = [&](std::string id, std::string name, std::chrono::minutes after,
+                         std::optional<std::string> owner = std::nullopt) {
+    Device d = device(std::move(id), std::move(name), 1, kNow, {}, std::move(owner));
+    d.createdAt = enrolled + after;
+    return d;
+  };
+  Device undated = device("u", "vm", 1, kNow);
+  const std::string composed = "Caf\u00e9", decomposed = "Cafe\u0301";
+  const struct {
+    const char* what;
+    std::vector<Device> shelf;
+    std::vector<std::optional<std::string>> added;  // each tile's, in shelf order
+  } cases[] = {
+      {"one alone", {added("a", "vm", 0min)}, {std::nullopt}},
+      {"two of one name",
+       {added("a", "vm", 0min), added("b", "vm", 7min)},
+       {"Added Jun 15, 2025, 3:06 PM", "Added Jun 15, 2025, 3:13 PM"}},
+      {"three of one name beside another",
+       {added("a", "vm", 0min), added("b", "Desk", 1min), added("c", "vm", 24h), added("d", "vm", 48h)},
+       {"Added Jun 15, 2025, 3:06 PM", std::nullopt, "Added Jun 16, 2025, 3:06 PM", "Added Jun 17, 2025, 3:06 PM"}},
+      {"names that differ in letter case and white space",
+       {added("a", "VM", 0min), added("b", " vm\n", 7min)},
+       {"Added Jun 15, 2025, 3:06 PM", "Added Jun 15, 2025, 3:13 PM"}},
+      {"a name composed and decomposed",
+       {added("a", composed, 0min), added("b", decomposed, 7min)},
+       {"Added Jun 15, 2025, 3:06 PM", "Added Jun 15, 2025, 3:13 PM"}},
+      {"names that only begin alike", {added("a", "vm", 0min), added("b", "vm2", 7min)}, {std::nullopt, std::nullopt}},
+      {"one name, two owners",
+       {added("a", "vm", 0min, "Bo"), added("b", "vm", 7min, "Ana")},
+       {std::nullopt, std::nullopt}},
+      {"one name, one owner",
+       {added("a", "vm", 0min, "Bo"), added("b", "vm", 7min, "Bo")},
+       {"Added Jun 15, 2025, 3:06 PM", "Added Jun 15, 2025, 3:13 PM"}},
+      {"a look-alike whose enrolment is unknown", {added("a", "vm", 0min), undated},
+       {"Added Jun 15, 2025, 3:06 PM", std::nullopt}},
+      // Its "This device" tag tells this device from the other.
+      {"this device and another of its name", {added("me", "vm", 0min), added("b", "vm", 7min)},
+       {std::nullopt, std::nullopt}},
+      {"this device and two others of its name",
+       {added("me", "vm", 0min), added("b", "vm", 7min), added("c", "vm", 9min)},
+       {std::nullopt, "Added Jun 15, 2025, 3:13 PM", "Added Jun 15, 2025, 3:15 PM"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<DeviceTileValue> tiles;
+    for (const Device& d : c.shelf) {
+      const Row row{d, d.id == "me", false, {}};
+      tiles.push_back(d.owner ? teamDeviceTile(d, false, kNow) : ownDeviceTile(row, false, kThisKind, kNow, orgName));
+    }
+    markLookAlikes(tiles, c.shelf);
+    ASSERT_EQ(tiles.size(), c.added.size()) << c.what;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+      EXPECT_EQ(tiles[i].added, c.added[i]) << c.what << ", tile " << i;
+      EXPECT_EQ(tiles[i].noteText(), c.added[i].value_or("")) << c.what << ", tile " << i;
+    }
+  }
+}
+
+TEST_F(LookAlikeTiles, TheAddedLineFollowsTheNoteAndIsReadOut) {
+  // This device, and two earlier installs under its name: the installs' note is the same, the
+  // tag sets this device apart.
+  Device mine = device("me1", "vm", 1, kNow);
+  mine.createdAt = std::chrono::system_clock::from_time_t(1'750'000'000);
+  Device earlier = device("d2", "VM", 1, kNow - 2h), earliest = device("d3", "vm", 0, kNow - 48h);
+  earlier.createdAt = std::chrono::system_clock::from_time_t(1'740'000'000);
+  earliest.createdAt = std::chrono::system_clock::from_time_t(1'730'000'000);
+  std::vector<DeviceTileValue> tiles = {ownDeviceTile({mine, true, false, {}}, false, kThisKind, kNow, orgName),
+                                        ownDeviceTile({earlier, false, true, {}}, false, kThisKind, kNow, orgName),
+                                        ownDeviceTile({earliest, false, true, {}}, false, kThisKind, kNow, orgName)};
+  markLookAlikes(tiles, {mine, earlier, earliest});
+  EXPECT_EQ(tiles[0].noteText(), "");
+  EXPECT_EQ(tiles[0].accessibleName(), "vm, this device, Laptop \u00b7 Active now");
+  EXPECT_EQ(tiles[1].noteText(), "An earlier install on this device\nAdded Feb 19, 2025, 9:20 PM");
+  EXPECT_EQ(tiles[1].accessibleName(), "VM, Last active 2 hours ago, Added Feb 19, 2025, 9:20 PM");
+  EXPECT_EQ(tiles[2].noteText(), "An earlier install on this device\nAdded Oct 27, 2024, 3:33 AM");
 }
 
 TEST(DeviceQuestion, EachButtonsQuestion) {

@@ -1,8 +1,12 @@
 #include "app/views/tray/model/device_tile.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "app/account/device_sentences.h"
+#include "app/account/look_alike_names.h"
+#include "app/design/labels/relative_day.h"
 
 namespace pelk::app::views {
 namespace {
@@ -28,8 +32,10 @@ std::string DeviceTileValue::lineText() const {
 }
 
 std::string DeviceTileValue::accessibleName() const {
-  return joined({name, thisDevice ? "this device" : "", lineText()}, ", ");
+  return joined({name, thisDevice ? "this device" : "", lineText(), added.value_or("")}, ", ");
 }
+
+std::string DeviceTileValue::noteText() const { return joined({note.value_or(""), added.value_or("")}, "\n"); }
 
 DeviceTileValue ownDeviceTile(const account::ControlPlane::Row& row, bool working, const DeviceKind& thisKind,
                               account::ControlPlane::Date now, const OrgNaming& orgName) {
@@ -64,6 +70,23 @@ DeviceTileValue teamDeviceTile(const account::ControlPlane::Device& device, bool
   tile.canSignOut = device.liveSessions > 0;
   tile.busy = working;
   return tile;
+}
+
+void markLookAlikes(std::vector<DeviceTileValue>& tiles, const std::vector<account::ControlPlane::Device>& devices) {
+  const size_t n = std::min(tiles.size(), devices.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!devices[i].createdAt) continue;
+    for (size_t j = 0; j < n; ++j) {
+      const DeviceTileValue &a = tiles[i], &b = tiles[j];
+      if (j == i || b.owner != a.owner || b.thisDevice != a.thisDevice || b.note != a.note ||
+          !account::looksAlike(b.name, a.name)) {
+        continue;
+      }
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(devices[i].createdAt->time_since_epoch());
+      tiles[i].added = "Added " + design::fullDateTimeText(ms.count());
+      break;
+    }
+  }
 }
 
 }  // namespace pelk::app::views

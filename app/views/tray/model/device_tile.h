@@ -1,7 +1,8 @@
 // DeviceTileValue: what one device's tile in the devices panel shows and offers: for one of the
 // person's own devices (its row) and for a device of someone else in an organisation the person
 // runs. The tile's drawn line joins the owner, the kind's label and the activity line (its first
-// letter raised) with " · "; its accessible name joins the name, "this device" and that line.
+// letter raised) with " · "; its accessible name joins the name, "this device", that line and when
+// a look-alike was added.
 //
 // Thread-safety: plain values and pure functions.
 #pragma once
@@ -31,6 +32,9 @@ struct DeviceTileValue {
   std::string line;
   std::optional<std::string> owner;
   std::optional<std::string> note;
+  // "Added " and the date and time its device enrolled, on a tile that would otherwise read the
+  // same as another on its shelf (markLookAlikes).
+  std::optional<std::string> added;
   bool canRename = false;  // offered while the name editor is closed
   bool canSignOut = false;
   bool canRemove = true;
@@ -41,6 +45,8 @@ struct DeviceTileValue {
 
   std::string lineText() const;
   std::string accessibleName() const;
+  // The note and the added line, a line each.
+  std::string noteText() const;
 };
 
 // The name of an organisation by its id ("another organization" when none is known).
@@ -53,5 +59,11 @@ DeviceTileValue ownDeviceTile(const account::ControlPlane::Row& row, bool workin
 // but do not change its line.
 DeviceTileValue teamDeviceTile(const account::ControlPlane::Device& device, bool working,
                                account::ControlPlane::Date now);
+
+// Tiles of one shelf whose names read the same (look_alike_names.h) and which show the same owner
+// (or none), the same note and neither of them the "This device" tag hold nothing else that tells
+// them apart, as when computers enrolled under one host name: each of those whose device has an
+// enrolment date gets `added` from it. `devices` are the tiles' devices, in the tiles' order.
+void markLookAlikes(std::vector<DeviceTileValue>& tiles, const std::vector<account::ControlPlane::Device>& devices);
 
 }  // namespace pelk::app::views

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/models/transfer.h"
-#include "app/views/palette/model/badge.h"
+#include "app/models/badge.h"
 
 namespace pelk::app::views {
 

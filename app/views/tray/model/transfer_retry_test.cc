@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/spine/mounting/drive_colours.h"
-#include "app/views/tray/model/drive_colour_files.h"
+#include "app/models/drive_colour_files.h"
 #include "app/views/tray/model/transfer_retry.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/desktop/app_log.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/views/share/model/share_link.h"
-#include "app/views/share/model/share_phase.h"
+#include "app/models/share_phase.h"
 
 namespace pelk::app::views {
 

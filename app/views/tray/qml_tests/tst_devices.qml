@@ -6,8 +6,8 @@ import Pelk.Tray
 import Pelk.TrayScenes
 
 // The devices panel over a devices model that talks to the gateway stand-in: the notice row, the
-// shelves and their titles, what each tile offers, the questions its buttons ask and what their
-// answers send, and the name editor's Save and Return.
+// shelves and their titles, what each tile offers (and when look-alikes were added), the questions
+// its buttons ask and what their answers send, and the name editor's Save and Return.
 Item {
     id: root
     width: 640
@@ -126,6 +126,18 @@ Item {
             compare(child(tile(h, "d-old"), "tileNote").text, "An earlier install on this device")
             verify(child(tile(h, "me"), "thisDeviceTag").visible)
             verify(!child(tile(h, "d-studio"), "thisDeviceTag").visible)
+        }
+
+        // Cards of computers under one name, the person's own and a colleague's alike, show when
+        // each was added; this device's tag sets it apart without.
+        function test_look_alike_cards_show_when_each_was_added() {
+            const h = make("twins")
+            for (const id of ["d-second", "d-third", "t-vm", "t-vm2"]) {
+                const note = child(tile(h, id), "tileNote")
+                verify(note.visible, id)
+                verify(note.text.startsWith("Added "), id + ": " + note.text)
+            }
+            verify(!child(tile(h, "me"), "tileNote").visible)
         }
 
         function test_one_remove_from_button_per_organisation() {

@@ -39,6 +39,20 @@ standin::AppDevice device(const std::string& id, const std::string& name, const 
   return d;
 }
 
+// The person's other devices and the team devices of the scenes but "twins".
+void addDevicesOfMine(standin::Standin& g) {
+  g.add_device(device("d-studio", "Studio Desktop", "ana", 3h, {"o1"}, 'C'));
+  g.open_session("d-studio", "o1");
+  g.open_session("d-studio", "o1");
+  g.add_device(device("d-travel", "Travel Laptop", "ana", 24h * 9, {"o1", "o3", "o9"}, 'E'));
+  // The same name as this device, last active before this device was made: an earlier install.
+  g.add_device(device("d-old", "Ana's Desk", "ana", 24h * 35, {"o1"}, 'G'));
+  g.open_session("d-old", "o1");
+  g.add_device(device("t-edit", "Edit Bay", "rui", 20min, {"o1"}, 'I'));
+  g.open_session("t-edit", "o1");
+  g.add_device(device("t-render", "Render Box", "kim", std::nullopt, {"o2"}, 'K'));
+}
+
 }  // namespace
 
 DevicesScene::DevicesScene(QObject* parent) : QObject(parent), safeguards_(new spine::Safeguards(this)) {}
@@ -114,7 +128,28 @@ void DevicesScene::setScene(const QString& scene) {
   g.add_member("o2", "kim", "member");
 
   std::string token = "no-session";
-  if (scene != "missing") {
+  if (scene == "twins") {
+    // Computers enrolled under one host name: this one, two more of the person's made minutes
+    // later, and two of a colleague's in an organisation the person runs.
+    auto self = device("me", "vm", "ana", 5s, {"o1"}, 'A');
+    self.created_at = ago(2h);
+    g.add_device(self);
+    token = g.open_session("me", "o1");
+    auto second = device("d-second", "vm", "ana", 30s, {"o1"}, 'C');
+    second.created_at = ago(2h - 7min);
+    g.add_device(second);
+    g.open_session("d-second", "o1");
+    auto third = device("d-third", "vm", "ana", 1h, {"o1"}, 'I');
+    third.created_at = ago(2h - 9min);
+    g.add_device(third);
+    auto colleague = device("t-vm", "vm", "rui", 20min, {"o1"}, 'E');
+    colleague.created_at = ago(24h * 3);
+    g.add_device(colleague);
+    g.open_session("t-vm", "o1");
+    auto colleagues = device("t-vm2", "VM", "rui", 3h, {"o1"}, 'G');
+    colleagues.created_at = ago(24h * 9);
+    g.add_device(colleagues);
+  } else if (scene != "missing") {
     auto self = device("me", "Ana's Desk", "ana", 5s, {"o1"}, 'A');
     self.created_at = ago(24h * 30);
     g.add_device(self);
@@ -122,16 +157,7 @@ void DevicesScene::setScene(const QString& scene) {
   } else {
     token = g.sign_in_token("ana");
   }
-  g.add_device(device("d-studio", "Studio Desktop", "ana", 3h, {"o1"}, 'C'));
-  g.open_session("d-studio", "o1");
-  g.open_session("d-studio", "o1");
-  g.add_device(device("d-travel", "Travel Laptop", "ana", 24h * 9, {"o1", "o3", "o9"}, 'E'));
-  // The same name as this device, last active before this device was made: an earlier install.
-  g.add_device(device("d-old", "Ana's Desk", "ana", 24h * 35, {"o1"}, 'G'));
-  g.open_session("d-old", "o1");
-  g.add_device(device("t-edit", "Edit Bay", "rui", 20min, {"o1"}, 'I'));
-  g.open_session("t-edit", "o1");
-  g.add_device(device("t-render", "Render Box", "kim", std::nullopt, {"o2"}, 'K'));
+  if (scene != "twins") addDevicesOfMine(g);
   setFailWrites(failWrites_);
 
   auto keychain = std::make_shared<account::testing::MemoryKeychain>();

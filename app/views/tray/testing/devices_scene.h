@@ -4,7 +4,8 @@
 // the person's, one in three organisations one of which the person is not in, and team devices in
 // the two organisations the person runs), "oneTeam" (one organisation run), "missing" (the list
 // lacks this device), "outage" (the device list answers 503 while 7 saves are kept on this
-// device). With `failWrites` the device calls answer 500. `sent()` lists the device
+// device), "twins" (this device and two more of the person's enrolled under one name, and two
+// of a colleague's likewise). With `failWrites` the device calls answer 500. `sent()` lists the device
 // calls the stand-in received as "POST <path> <body>". With `settle` set before the scene,
 // setting the scene returns once the lists have loaded (a picture is drawn from its first frame).
 //

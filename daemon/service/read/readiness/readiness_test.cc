@@ -1,7 +1,9 @@
 // Operation 45 on a real drive, and the weighing of what is kept offline against the disk.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include "daemon/core/index/index.h"
 #include "daemon/service/read/readiness/readiness_op.h"
@@ -165,6 +167,63 @@ TEST(ReadinessWorker, ItemsThatLandedUnderAPinnedFolderArePinnedOnce) {
       << d.log.text();
   extend_weigh_and_warm(d.drive().shared_from_this());
   EXPECT_EQ(d.log.count("landed under a pinned folder"), 1u);
+}
+
+// What a connection is asked, but where it stands, while it is watched.
+class Asked {
+ public:
+  explicit Asked(index::Index& ix) : db_(ix.conn().raw()) {
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_STMT,
+        [](unsigned, void* texts, void* stmt, void*) {
+          const std::string text = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+          if (!text.starts_with("PRAGMA")) static_cast<std::vector<std::string>*>(texts)->push_back(text);
+          return 0;
+        },
+        &texts_);
+  }
+  ~Asked() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+  const std::vector<std::string>& texts() const { return texts_; }
+
+ private:
+  sqlite3* db_;
+  std::vector<std::string> texts_;
+};
+
+// A drive at rest: once a round has weighed what is kept offline, the weighings of the rounds after
+// it ask the connection they count on only where it stands, and a file pinned then (a commit of
+// another connection) is counted at the next round.
+TEST(ReadinessWorker, RoundsAtRestWeighWithoutCountingUntilTheIndexMoves) {
+  ServedDrive d;
+  const int64_t clip = d.commit("clip.mov", std::string(1000, 'x'));
+  ASSERT_NE(d.drive().keeps.index, nullptr);
+  index::Index& counted_on = *d.drive().keeps.index;
+  Clock::time_point at = Clock::now();
+  const verify::Now now = [&] { return at; };
+  Rounds rounds;
+  rounds.probe.due = at;
+  (void)round(d.shared(), rounds, now);
+  auto pinned = [&] {
+    std::lock_guard<std::mutex> held(d.drive().cache->mu);
+    return d.drive().cache->pinned;
+  };
+  ASSERT_EQ(pinned(), 0u);
+
+  std::vector<std::string> asked;
+  {
+    Asked watch(counted_on);  // the rounds are the connection's only user here
+    for (int i = 0; i < 3; ++i) {
+      at += std::chrono::seconds(30);
+      (void)round(d.shared(), rounds, now);
+    }
+    asked = watch.texts();
+  }
+  EXPECT_TRUE(asked.empty()) << "a weighing at rest asked: " << asked.front();
+
+  ASSERT_TRUE(d.ix().set_pinned(clip, true).ok());
+  at += std::chrono::seconds(30);
+  (void)round(d.shared(), rounds, now);
+  EXPECT_EQ(pinned(), 1000u) << "the pin made at rest is counted at the next round";
 }
 
 TEST(RetryOwed, AStoreTurnedOnlineOwesStoppedPinsARetry) {

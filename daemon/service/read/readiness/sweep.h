@@ -12,9 +12,12 @@
 #include <vector>
 
 #include <deque>
+#include <memory>
 
 #include "daemon/core/fetch/reach/reach.h"
 #include "daemon/core/index/blocks/block_row.h"
+#include "daemon/core/index/blocks/pins.h"
+#include "daemon/core/index/change_stamp.h"
 
 namespace pelk::service {
 struct Daemon;
@@ -78,6 +81,15 @@ struct Sweep {
   uint64_t automatic = 0;
   uint64_t pins_moved_count = 0;
   bool pins_moved = false;
+  // What the last weighing counted on which connection, and where that connection stood before it
+  // counted: while it stands there, a weighing keeps these counts instead of asking again.
+  struct Counted {
+    std::weak_ptr<index::Index> on;
+    index::ChangeStamp at;
+    index::PinnedStats stats;
+    uint64_t to_download = 0;
+  };
+  std::optional<Counted> counted;
 
   bool refresh = false;
 };

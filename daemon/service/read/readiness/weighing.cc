@@ -76,10 +76,12 @@ Result<void, std::string> pins_check(service::Daemon& drive) {
   Sweep& sweep = sweep_of(drive);
   uint64_t moved_count = 0;
   bool was_short = false;
+  std::optional<Sweep::Counted> counted;
   {
     std::lock_guard<std::mutex> held(sweep.lock);
     moved_count = sweep.pins_moved_count;
     was_short = !sweep.shortfall.empty();
+    counted = sweep.counted;
   }
   uint64_t free = 0;
   uint64_t automatic = 0;
@@ -100,12 +102,21 @@ Result<void, std::string> pins_check(service::Daemon& drive) {
     service::IndexConnection& keeps = drive.keeps;
     std::unique_lock<std::mutex> held(keeps.index ? keeps.lock : *drive.index_lock);
     index::Index& ix = keeps.index ? *keeps.index : *drive.index;
-    auto counted = ix.pinned_stats();
-    if (!counted.ok()) return Err(counted.error().display());
-    stats = *counted;
-    auto missing = ix.pinned_missing_bytes();
-    if (!missing.ok()) return Err(missing.error().display());
-    to_download = *missing;
+    std::optional<index::ChangeStamp> at;
+    if (auto stamp = index::change_stamp(ix); stamp.ok()) at = *stamp;
+    if (at && counted && counted->on.lock().get() == &ix && counted->at == *at) {
+      stats = counted->stats;
+      to_download = counted->to_download;
+    } else {
+      counted.reset();
+      auto asked = ix.pinned_stats();
+      if (!asked.ok()) return Err(asked.error().display());
+      stats = *asked;
+      auto missing = ix.pinned_missing_bytes();
+      if (!missing.ok()) return Err(missing.error().display());
+      to_download = *missing;
+      if (at) counted = Sweep::Counted{keeps.index ? keeps.index : drive.index, *at, stats, to_download};
+    }
   }
   {
     std::lock_guard<std::mutex> held(drive.cache->mu);
@@ -141,6 +152,7 @@ Result<void, std::string> pins_check(service::Daemon& drive) {
              std::to_string(to_download >> 20) + " MB still to download)";
     }
     sweep.shortfall = std::move(shortfall);
+    sweep.counted = counted;
     sweep.to_download = to_download;
     sweep.free = free;
     sweep.automatic = automatic;

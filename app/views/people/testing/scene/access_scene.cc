@@ -7,9 +7,9 @@
 
 #include "app/account/people_wire.h"
 #include "app/views/people/drive_access_controller.h"
-#include "app/views/people/people_outcome.h"
-#include "app/views/settings/live/live_settings_gateway.h"
-#include "app/views/settings/testing/recording_settings_service.h"
+#include "app/services/settings/people_outcome.h"
+#include "app/services/settings/live/live_settings_gateway.h"
+#include "app/services/settings/testing/recording_settings_service.h"
 
 namespace pelk::app::views::testing {
 

@@ -9,7 +9,7 @@
 
 #include "app/services/settings/model/device_settings_state.h"
 #include "app/services/settings/model/notification_kind.h"
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/settings_outcome.h"
 
 namespace pelk::app::views {
 

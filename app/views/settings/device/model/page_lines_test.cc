@@ -3,7 +3,7 @@
 
 #include "app/views/settings/device/model/general_page_lines.h"
 #include "app/views/settings/device/model/updates_row.h"
-#include "app/views/settings/testing/fixed_zone.h"
+#include "app/services/settings/testing/fixed_zone.h"
 
 namespace pelk::app::views {
 namespace {

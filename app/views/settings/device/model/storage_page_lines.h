@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/services/settings/model/disk_choice.h"
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/settings_outcome.h"
 
 namespace pelk::app::views {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/settings/testing/fixture_settings_service.h"
+#include "app/services/settings/testing/fixture_settings_service.h"
 
 namespace pelk::app::views::testing {
 

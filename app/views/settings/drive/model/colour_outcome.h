@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/services/settings/model/drive_settings.h"
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/settings_outcome.h"
 
 namespace pelk::app::views {
 

@@ -15,7 +15,7 @@
 #include "app/services/settings/model/notice_tone.h"
 #include "app/services/settings/model/retire_state.h"
 #include "app/services/settings/model/settings_confirm.h"
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/settings_outcome.h"
 
 namespace pelk::app::views {
 

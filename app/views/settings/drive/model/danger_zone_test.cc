@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/views/settings/outcome_tone.h"
-#include "app/views/settings/testing/fixed_zone.h"
+#include "app/services/settings/outcome_tone.h"
+#include "app/services/settings/testing/fixed_zone.h"
 
 namespace pelk::app::views {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "app/spine/mounting/mount_on_demand.h"
 #include "app/services/settings/model/drive_settings.h"
-#include "app/views/settings/settings_outcome.h"
+#include "app/services/settings/settings_outcome.h"
 
 namespace pelk::app::views {
 

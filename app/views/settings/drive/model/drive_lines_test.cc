@@ -4,8 +4,8 @@
 
 #include "app/views/settings/drive/model/colour_outcome.h"
 #include "app/views/settings/drive/model/drive_people_lines.h"
-#include "app/views/settings/outcome_tone.h"
-#include "app/views/settings/testing/fixed_zone.h"
+#include "app/services/settings/outcome_tone.h"
+#include "app/services/settings/testing/fixed_zone.h"
 
 namespace pelk::app::views {
 namespace {

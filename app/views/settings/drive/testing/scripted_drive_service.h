@@ -23,7 +23,7 @@
 #include <set>
 #include <vector>
 
-#include "app/views/settings/testing/recording_settings_service.h"
+#include "app/services/settings/testing/recording_settings_service.h"
 
 namespace pelk::app::views::testing {
 

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "app/views/settings/drive/settings_context_value.h"
-#include "app/views/settings/testing/fixture_settings_service.h"
+#include "app/services/settings/testing/fixture_settings_service.h"
 
 namespace pelk::app::views::testing {
 

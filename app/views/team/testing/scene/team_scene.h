@@ -17,7 +17,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/views/settings/live/live_settings_team.h"
+#include "app/services/settings/live/live_settings_team.h"
 
 namespace pelk::app::views::testing {
 
