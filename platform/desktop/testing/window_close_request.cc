@@ -87,10 +87,18 @@ std::string requestWindowClose(const std::string& title) {
     event.data.data32[0] = del;
     event.data.data32[1] = XCB_CURRENT_TIME;
     // No event mask: the message goes to the client that made the window, as a manager's does.
-    xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    // Checked, so the server has carried it out before this connection hangs up: a server that
+    // sees the hang-up first closes the connection without reading what is still in it, and the
+    // message never reaches the window.
+    const xcb_void_cookie_t cookie =
+        xcb_send_event_checked(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    if (const auto error = own(xcb_request_check(c, cookie)))
+      return "the X server refused the close request for window " + std::to_string(w) + " (error " +
+             std::to_string(error->error_code) + ")";
+    if (xcb_connection_has_error(c)) return "the close request could not be sent";
     ++sent;
   }
-  if (sent > 0) return xcb_flush(c) > 0 ? std::string() : "the close request could not be sent";
+  if (sent > 0) return std::string();
   if (titled > 0) return "the window titled " + title + "… does not take WM_DELETE_WINDOW";
   return "no shown window's title begins " + title;
 }

@@ -20,8 +20,10 @@ struct ShownWindow {
 std::vector<ShownWindow> shownWindows();
 
 // Asks every mapped top-level window of the X server at $DISPLAY whose title (_NET_WM_NAME, else
-// WM_NAME) begins with `title` to close. Answers an empty string once the request was sent to at least one
-// such window, else the reason none was sent.
+// WM_NAME) begins with `title` to close. Answers an empty string once the server has carried the
+// request out for at least one such window (its client has it, or will read it next), else the
+// reason none was sent: none is sent to a window that is not mapped yet or does not list
+// WM_DELETE_WINDOW yet, so a caller waits for the window by asking again until it answers empty.
 std::string requestWindowClose(const std::string& title);
 
 }  // namespace pelk::desktop::testing

@@ -90,23 +90,22 @@ void theClosedQuestions(PersonDesktop& desk, AccessibleTree& tree, Listener& lis
       desk.needShown(tree, spinFor([&] { return PersonDesktop::pressAfter(tree, title, QStringLiteral("Make Online Only")); }),
                      "question 10: its Make Online Only is pressed");
     } else {
-      // The program may take its time over what the desktop hands it while its window is busy, so
-      // the request is made again while the window stays, as a person presses Alt+F4 again.
+      // Asked once, as a person presses Alt+F4 once: the program must act on that one request.
+      // It can be made once the X server shows the window mapped and listing WM_DELETE_WINDOW,
+      // which may come a moment after the accessible tree shows it.
       std::string why;
-      bool asked = false;
-      const bool gone = spinFor([&] {
+      const bool asked = spinFor([&] {
         why = desktop::testing::requestWindowClose(title.toStdString());
-        asked = asked || why.empty();
-        return spinFor([&] { return !PersonDesktop::shows(tree, title); }, 5);
+        return why.empty();
       });
       desk.need(asked, "question " + number + ": the desktop asks its window to close, as Alt+F4 does " + why);
-      if (!gone) {
-        for (const desktop::testing::ShownWindow& w : desktop::testing::shownWindows())
-          g_report << "   the X server shows window " << w.id << " '" << w.title << "'\n";
-      }
     }
-    desk.needShown(tree, spinFor([&] { return !PersonDesktop::shows(tree, title); }),
-                   "question " + number + ": its window goes");
+    const bool gone = spinFor([&] { return !PersonDesktop::shows(tree, title); });
+    if (!gone) {
+      for (const desktop::testing::ShownWindow& w : desktop::testing::shownWindows())
+        g_report << "   the X server shows window " << w.id << " '" << w.title << "'\n";
+    }
+    desk.needShown(tree, gone, "question " + number + ": its window goes");
   }
   // A closed question taken for a yes would have been heard while the later ones were asked.
   const bool heard = spinFor([&] { return int(listener.tokens.size()) > before; }) &&
