@@ -37,13 +37,17 @@ std::optional<std::string> kernelHostName() {
 
 }  // namespace
 
-std::string hostDisplayNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel) {
+std::optional<std::string> hostNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel) {
   for (const auto* candidate : {&pretty, &kernel}) {
     if (!*candidate) continue;
     std::string trimmed(platform::trim_white_space(**candidate));
     if (!trimmed.empty()) return trimmed;
   }
-  return kUnnamedHost;
+  return std::nullopt;
+}
+
+std::string hostDisplayNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel) {
+  return hostNameFrom(pretty, kernel).value_or(kUnnamedHost);
 }
 
 std::optional<std::string> givenDeviceName(const char* value) {
@@ -53,11 +57,16 @@ std::optional<std::string> givenDeviceName(const char* value) {
   return trimmed;
 }
 
-const std::string& hostDisplayName() {
-  static const std::string name = [] {
-    if (auto given = givenDeviceName(std::getenv("PELK_DEVICE_NAME"))) return *given;
-    return hostDisplayNameFrom(prettyHostName(), kernelHostName());
+const std::optional<std::string>& deviceName() {
+  static const std::optional<std::string> name = [] {
+    if (auto given = givenDeviceName(std::getenv("PELK_DEVICE_NAME"))) return given;
+    return hostNameFrom(prettyHostName(), kernelHostName());
   }();
+  return name;
+}
+
+const std::string& hostDisplayName() {
+  static const std::string name = deviceName().value_or(kUnnamedHost);
   return name;
 }
 
