@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/device_name.h"
 #include "platform/text.h"
 
 namespace pelk::desktop {
@@ -50,16 +51,9 @@ std::string hostDisplayNameFrom(const std::optional<std::string>& pretty, const 
   return hostNameFrom(pretty, kernel).value_or(kUnnamedHost);
 }
 
-std::optional<std::string> givenDeviceName(const char* value) {
-  if (!value) return std::nullopt;
-  std::string trimmed(platform::trim_white_space(value));
-  if (trimmed.empty()) return std::nullopt;
-  return trimmed;
-}
-
 const std::optional<std::string>& deviceName() {
   static const std::optional<std::string> name = [] {
-    if (auto given = givenDeviceName(std::getenv("PELK_DEVICE_NAME"))) return given;
+    if (auto given = platform::givenDeviceName(std::getenv(platform::kDeviceNameVariable))) return given;
     return hostNameFrom(prettyHostName(), kernelHostName());
   }();
   return name;

@@ -3,7 +3,7 @@
 // host name; "This device" when both are empty. It names the device when it enrols, so other
 // devices list it by that name. A copy started with PELK_DEVICE_NAME set goes by that name instead:
 // two copies on one machine (a person trying a second computer beside the first) would otherwise
-// enrol under one name and be listed as twins.
+// enrol under one name and be listed as twins (platform/device_name.h reads it).
 // The labels of this device's restores and conflict copies name it by the same rule (deviceName),
 // keeping their own words for a device with no name.
 // Thread-safety: deviceName and hostDisplayName are worked out once per process (thread-safe) and
@@ -28,9 +28,5 @@ const std::optional<std::string>& deviceName();
 std::string hostDisplayNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel);
 // The same choice without the last: none when both are blank.
 std::optional<std::string> hostNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel);
-
-// The name PELK_DEVICE_NAME gives (its value, trimmed): none when it is unset or holds only white
-// space, so the host's own name stands.
-std::optional<std::string> givenDeviceName(const char* value);
 
 }  // namespace pelk::desktop
