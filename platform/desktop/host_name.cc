@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/device_name.h"
 #include "platform/text.h"
 
 namespace pelk::desktop {
@@ -37,27 +38,29 @@ std::optional<std::string> kernelHostName() {
 
 }  // namespace
 
-std::string hostDisplayNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel) {
+std::optional<std::string> hostNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel) {
   for (const auto* candidate : {&pretty, &kernel}) {
     if (!*candidate) continue;
     std::string trimmed(platform::trim_white_space(**candidate));
     if (!trimmed.empty()) return trimmed;
   }
-  return kUnnamedHost;
+  return std::nullopt;
 }
 
-std::optional<std::string> givenDeviceName(const char* value) {
-  if (!value) return std::nullopt;
-  std::string trimmed(platform::trim_white_space(value));
-  if (trimmed.empty()) return std::nullopt;
-  return trimmed;
+std::string hostDisplayNameFrom(const std::optional<std::string>& pretty, const std::optional<std::string>& kernel) {
+  return hostNameFrom(pretty, kernel).value_or(kUnnamedHost);
+}
+
+const std::optional<std::string>& deviceName() {
+  static const std::optional<std::string> name = [] {
+    if (auto given = platform::givenDeviceName(std::getenv(platform::kDeviceNameVariable))) return given;
+    return hostNameFrom(prettyHostName(), kernelHostName());
+  }();
+  return name;
 }
 
 const std::string& hostDisplayName() {
-  static const std::string name = [] {
-    if (auto given = givenDeviceName(std::getenv("PELK_DEVICE_NAME"))) return *given;
-    return hostDisplayNameFrom(prettyHostName(), kernelHostName());
-  }();
+  static const std::string name = deviceName().value_or(kUnnamedHost);
   return name;
 }
 

@@ -21,21 +21,6 @@ TEST(HostName, ThePrettyNameWinsUnlessItIsBlank) {
   for (const Case& c : cases) EXPECT_EQ(hostDisplayNameFrom(c.pretty, c.kernel), c.shown);
 }
 
-TEST(HostName, AGivenNameStandsOnlyWhenItHoldsMoreThanWhiteSpace) {
-  struct Case {
-    const char* value;
-    std::optional<std::string> given;
-  };
-  const Case cases[] = {
-      {nullptr, std::nullopt},
-      {"", std::nullopt},
-      {" \t\n", std::nullopt},
-      {"vm (second)", "vm (second)"},
-      {"  vm (second) ", "vm (second)"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(givenDeviceName(c.value), c.given) << (c.value ? c.value : "(unset)");
-}
-
 TEST(HostName, ThisMachineHasOneAndItStays) {
   const std::string& first = hostDisplayName();
   EXPECT_FALSE(first.empty());

@@ -1,6 +1,7 @@
 #include "app/spine/testing/person_desktop.h"
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +159,19 @@ bool driveMounted(const DesktopPlaces& places, const std::string& driveID) {
   return target && target->starts_with(places.runtime() + "/gvfs/smb-share:");
 }
 
+bool freshRuntimeFolder(const DesktopPlaces& places) {
+  const std::string run = places.runtime();
+  if (::mkdir(run.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return ::mount("tmpfs", run.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700") == 0;
+}
+
+std::vector<pid_t> processesOf(const std::string& program) {
+  std::vector<pid_t> out;
+  for (const ProgramHere& p : programsHere())
+    if (p.program == program) out.push_back(p.pid);
+  return out;
+}
+
 bool spinFor(const std::function<bool()>& holds, int seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!holds()) {
@@ -205,7 +220,7 @@ bool ProgramTray::press(const std::function<bool(const QString&)>& matches) {
 // ---- A computer ----
 
 Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesktop& shared, std::string session,
-                   bool fileManagerStandIn)
+                   bool fileManagerStandIn, CopyInstall install)
     : steps_(steps), places_(std::move(places)) {
   const std::string home = places_.home();
   const std::string who = places_.computer.empty() ? std::string() : " on " + places_.computer;
@@ -254,27 +269,37 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
   // The browser: whatever the desktop's opener is handed is kept, one line each.
   const std::string browser = home + "/browser";
   opened_ = home + "/opened";
+  const auto kept = [&] {
+    for (const std::string& program : {installed_, supervisor, daemon, smb})
+      if (::access(program.c_str(), X_OK) != 0) return false;
+    return true;
+  };
+  // A fresh copy: the programs, the gateway, the units and the person's trust file laid in the home.
+  const auto lay = [&] {
+    return steps_.run({"/bin/mkdir", "-p", copy + "/bin", copy + "/Resources", copy + "/share/systemd/user",
+                       browser}) == 0 &&
+           steps_.run({"/bin/cp", PELK_DRIVE_PROGRAM, installed_}) == 0 &&
+           steps_.run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
+           steps_.run({"/bin/cp", PELKOS_DAEMON_PATH, daemon}) == 0 &&
+           steps_.run({"/bin/cp", PELKOS_SMB_PATH, smb}) == 0 &&
+           steps_.run({"/bin/cp", PELK_FINDER_PATH, copy + "/bin/pelk-finder"}) == 0 &&
+           platform::replace_file(copy + "/Resources/gateway-url", shared.gateway).ok() &&
+           platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(daemon)).ok() &&
+           platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(smb)).ok() &&
+           platform::replace_file(browser + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n",
+                                  0700)
+               .ok() &&
+           // The person's trust file, there and naming no program: the copy carries only the
+           // programs the scenario runs, so its first start could list none, and the daemon
+           // serves the scenario's own requests as it serves an untrusted copy's.
+           steps_.run({"/bin/mkdir", "-p", "-m", "700", home + "/.config/pelkDrive"}) == 0 &&
+           platform::replace_file(home + "/.config/pelkDrive/trust", "", 0600).ok();
+  };
   const bool installed =
-      check(steps_.run({"/bin/mkdir", "-p", copy + "/bin", copy + "/Resources", copy + "/share/systemd/user",
-                        browser}) == 0 &&
-                steps_.run({"/bin/cp", PELK_DRIVE_PROGRAM, installed_}) == 0 &&
-                steps_.run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
-                steps_.run({"/bin/cp", PELKOS_DAEMON_PATH, daemon}) == 0 &&
-                steps_.run({"/bin/cp", PELKOS_SMB_PATH, smb}) == 0 &&
-                steps_.run({"/bin/cp", PELK_FINDER_PATH, copy + "/bin/pelk-finder"}) == 0 &&
-                platform::replace_file(copy + "/Resources/gateway-url", shared.gateway).ok() &&
-                platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(daemon)).ok() &&
-                platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(smb)).ok() &&
-                platform::replace_file(browser + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n",
-                                       0700)
-                    .ok() &&
-                // The person's trust file, there and naming no program: the copy carries only the
-                // programs the scenario runs, so its first start could list none, and the daemon
-                // serves the scenario's own requests as it serves an untrusted copy's.
-                steps_.run({"/bin/mkdir", "-p", "-m", "700", home + "/.config/pelkDrive"}) == 0 &&
-                platform::replace_file(home + "/.config/pelkDrive/trust", "", 0600).ok(),
-            "the program is installed" + who +
-                " with its gateway, the supervisor, the daemon, the SMB server, pelk-finder and the agents' units");
+      install == CopyInstall::kept
+          ? check(kept(), "the program's copy is installed" + who + " as the last session left it")
+          : check(lay(), "the program is installed" + who + " with its gateway, the supervisor, the daemon, the SMB " +
+                             "server, pelk-finder and the agents' units");
   env_ = {"HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(), "PATH=" + browser + ":/usr/bin:/bin:/usr/sbin:/sbin",
           "LANG=C.UTF-8", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
           "DBUS_SESSION_BUS_ADDRESS=" + session, "DBUS_SYSTEM_BUS_ADDRESS=" + shared.systemBus, "PELK_APP_DEBUG=1"};
@@ -289,6 +314,7 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
 }
 
 Computer::~Computer() {
+  if (loggedOut_) return;
   if (program_ > 0) quitProgram();
   const std::string who = places_.computer.empty() ? std::string() : " on " + places_.computer;
   // The agents end with the supervisor, which the program's first start started.
@@ -302,6 +328,47 @@ Computer::~Computer() {
   desktop::testing::endTied(dunst_);
   desktop::testing::endTied(keyring_);
   desktop::testing::endTied(bus_);
+}
+
+std::vector<std::string> Computer::agentPrograms() const {
+  const std::string bin = places_.home() + "/.local/opt/pelkDrive/bin/";
+  return {bin + "pelkos-supervisor", bin + "pelkos-daemon", bin + "pelkos-smb"};
+}
+
+void Computer::logOut(bool killAgents) {
+  const std::string who = places_.computer.empty() ? std::string() : " on " + places_.computer;
+  if (killAgents) {
+    std::vector<pid_t> killed;
+    for (const std::string& program : agentPrograms())
+      for (pid_t pid : processesOf(program))
+        if (::kill(pid, SIGKILL) == 0) killed.push_back(pid);
+    check(!killed.empty() && spinFor([&] {
+            return std::none_of(killed.begin(), killed.end(), [](pid_t pid) { return runningProcess(pid); });
+          }),
+          "logged out" + who + ": the agents are killed");
+  }
+  files_.reset();
+  watcher_.reset();
+  x_.reset();
+  desktop::testing::endTied(bus_);
+  desktop::testing::endTied(dunst_);
+  desktop::testing::endTied(keyring_);
+  if (program_ > 0) {
+    int status = -1;
+    const bool ended = relaunched_ ? spinFor([&] { return !runningProcess(program_); })
+                                   : spinFor([&] { return ::waitpid(program_, &status, WNOHANG) == program_; });
+    if (!ended) {
+      ::kill(program_, SIGKILL);
+      if (!relaunched_) ::waitpid(program_, nullptr, 0);
+    }
+    check(ended, "logged out" + who + ": the program ends with its X server and session bus");
+    program_ = -1;
+  }
+  // As logind does: the folder's file system is detached at once, whatever still holds it.
+  const std::string run = places_.runtime();
+  check(::umount2(run.c_str(), MNT_DETACH) == 0 && ::rmdir(run.c_str()) == 0,
+        "logged out" + who + ": the runtime folder is unmounted and removed");
+  loggedOut_ = true;
 }
 
 std::string Computer::opened() const { return platform::read_file(opened_).value_or(""); }
@@ -446,6 +513,14 @@ PersonDesktop::~PersonDesktop() {
   system_.reset();
 }
 
+Computer& PersonDesktop::logInAgain(Computer& ended) {
+  const auto at = std::find_if(computers_.begin(), computers_.end(), [&](const auto& c) { return c.get() == &ended; });
+  const DesktopPlaces places = ended.places();
+  check(freshRuntimeFolder(places), "logged in again: a fresh runtime folder at " + places.runtime());
+  *at = std::make_unique<Computer>(steps_, places, shared_, std::string(), true, CopyInstall::kept);
+  return **at;
+}
+
 Computer& PersonDesktop::addComputer(const std::string& name) {
   computers_.push_back(std::make_unique<Computer>(steps_, places().other(name), shared_, std::string()));
   return *computers_.back();
@@ -570,9 +645,10 @@ void PersonDesktop::passFirstRun(ProgramTray& tray) {
   needShown(spinFor([&] { return !shows(allSet); }), "the first run ends");
 }
 
-void PersonDesktop::mountFromTray(ProgramTray& tray, const QString& name, const std::string& driveID) {
+void PersonDesktop::mountFromTray(const Computer& computer, ProgramTray& tray, const QString& name,
+                                  const std::string& driveID) {
   need(tray.pressNamed("Mount " + name), name.toStdString() + "'s Mount is pressed");
-  const auto mounted = [&] { return driveMounted(places(), driveID); };
+  const auto mounted = [&] { return driveMounted(computer.places(), driveID); };
   need(spinFor([&] {
          if (spinFor(mounted, 10)) return true;
          if (const auto mount = tray.tree.named(kProgramName, "Mount " + name); mount && mount->enabled)
@@ -582,8 +658,8 @@ void PersonDesktop::mountFromTray(ProgramTray& tray, const QString& name, const 
        name.toStdString() + " is mounted");
 }
 
-void PersonDesktop::signIn(ProgramTray& tray) {
-  const std::string device = enrol(first(), tray);
+void PersonDesktop::signIn(Computer& computer, ProgramTray& tray) {
+  const std::string device = enrol(computer, tray);
   gateway_->approve_device(device, kOrg);
   waitSignedIn(tray, device);
 }
@@ -650,9 +726,9 @@ bool PersonDesktop::typeOver(const std::string& text) {
          run({"/usr/bin/xdotool", "type", "--delay", "30", text}) == 0;
 }
 
-bool PersonDesktop::picture(const std::string& folder, const std::string& name) {
+bool PersonDesktop::picture(const Computer& computer, const std::string& folder, const std::string& name) {
   std::string display;
-  for (const std::string& e : env())
+  for (const std::string& e : computer.env())
     if (e.starts_with("DISPLAY=")) display = e;
   (void)platform::make_private_folder(folder);
   return check(run({"/usr/bin/env", display, PELK_SCREEN_PICTURE, folder + "/" + name + ".png"}) == 0,
@@ -722,8 +798,9 @@ bool PersonDesktop::pressAfter(const AccessibleTree& tree, const QString& headin
   return false;
 }
 
-std::optional<std::string> PersonDesktop::smbCommandLine(const std::string& driveID, const std::string& folder) {
-  const desktop::AppPlaces places = desktop::AppPlaces::fromEnvironment();
+std::optional<std::string> PersonDesktop::smbCommandLine(const Computer& computer, const std::string& driveID,
+                                                         const std::string& folder) {
+  const desktop::AppPlaces places = desktop::AppPlaces::forHome(computer.places().home(), computer.places().runtime());
   std::optional<std::string> share;
   std::string password;
   if (!spinFor([&] {
@@ -732,7 +809,7 @@ std::optional<std::string> PersonDesktop::smbCommandLine(const std::string& driv
         return share && !password.empty();
       }))
     return std::nullopt;
-  const std::string auth = this->places().home() + "/smb.auth";
+  const std::string auth = computer.places().home() + "/smb.auth";
   ::mkdir(folder.c_str(), 0700);
   if (!platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password + "\n",
                               0600)
@@ -742,10 +819,10 @@ std::optional<std::string> PersonDesktop::smbCommandLine(const std::string& driv
          " -A '" + auth + "' -m SMB3";
 }
 
-bool PersonDesktop::putOnDrive(const std::string& driveID, const std::string& name, const std::string& bytes,
-                               const std::string& what) {
-  const std::string put = this->places().home() + "/put";
-  const auto smb = smbCommandLine(driveID, put);
+bool PersonDesktop::putOnDrive(const Computer& computer, const std::string& driveID, const std::string& name,
+                               const std::string& bytes, const std::string& what) {
+  const std::string put = computer.places().home() + "/put";
+  const auto smb = smbCommandLine(computer, driveID, put);
   if (!smb) return check(false, what + ": the SMB server never served the drive's share");
   if (!platform::replace_file(put + "/" + name, bytes).ok())
     return check(false, what + ": the file to put could not be written");
@@ -753,9 +830,10 @@ bool PersonDesktop::putOnDrive(const std::string& driveID, const std::string& na
   return check(r.ok(), what + (r.ok() ? "" : " " + r.out));
 }
 
-std::optional<std::string> PersonDesktop::readFromDrive(const std::string& driveID, const std::string& name) {
-  const std::string got = this->places().home() + "/got";
-  const auto smb = smbCommandLine(driveID, got);
+std::optional<std::string> PersonDesktop::readFromDrive(const Computer& computer, const std::string& driveID,
+                                                        const std::string& name) {
+  const std::string got = computer.places().home() + "/got";
+  const auto smb = smbCommandLine(computer, driveID, got);
   if (!smb) return std::nullopt;
   ::unlink((got + "/" + name).c_str());
   if (!pelk::testing::run_command(*smb + " -c 'get " + name + "' 2>&1").ok()) return std::nullopt;

@@ -125,6 +125,14 @@ inline int enterDesktop(ScenarioReport& steps, const DesktopPlaces& places, cons
   return enterDesktop(steps, std::vector<DesktopPlaces>{places}, name, drives);
 }
 
+// A fresh runtime folder for the computer of `places`, as logind makes one when the person logs in:
+// a file system of its own (tmpfs) at the path, the person's alone. A computer whose session is to
+// end as a logout ends it (Computer::logOut) has its first one made so before it joins the desktop.
+bool freshRuntimeFolder(const DesktopPlaces& places);
+
+// The running processes of this namespace whose program is the file at `program`.
+std::vector<pid_t> processesOf(const std::string& program);
+
 // Runs the event loop (the stand-ins answer on it) until `holds` or the bound.
 bool spinFor(const std::function<bool()>& holds, int seconds = kWaitS);
 
@@ -164,13 +172,18 @@ struct SharedDesktop {
 // its session bus (unless asked not to), and the program installed
 // in ~/.local/opt/pelkDrive with the agent supervisor, the built daemon and SMB server and the
 // file manager's pelk-finder beside it and their units over the home's drives.
+// Whether a computer's session lays the program's copy in the home, or finds it as the person's last
+// session left it (its agents may still run from it).
+enum class CopyInstall { fresh, kept };
+
 class Computer {
  public:
   // `session` empty: the computer starts a session bus of its own. Without `fileManagerStandIn` the
   // bus name the file manager serves is left free for a real one the scenario starts.
   Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesktop& shared, std::string session,
-           bool fileManagerStandIn = true);
-  // Quits the program; the agents end with the supervisor; then the session's services.
+           bool fileManagerStandIn = true, CopyInstall install = CopyInstall::fresh);
+  // Quits the program; the agents end with the supervisor; then the session's services. After a
+  // logOut nothing is left to end: what the logout left running is the next session's.
   ~Computer();
   Computer(const Computer&) = delete;
   Computer& operator=(const Computer&) = delete;
@@ -216,6 +229,18 @@ class Computer {
   // Writes the end of both logs under the report's lines, each headed with `who`.
   void noteLogs(const std::string& who) const;
 
+  // The installed copy's agent supervisor, daemon and SMB server, as the home holds them.
+  std::vector<std::string> agentPrograms() const;
+  // The session ends as logind ends it when the person logs out, for a computer with a session bus
+  // and X server of its own and a runtime folder made by freshRuntimeFolder: the X server and the
+  // session bus end (the keyring, the notification server and the stand-ins with them), the program
+  // that drew there is waited for as it ends (a check line; killed when it never does), and the
+  // runtime folder is unmounted (what is mounted under it goes with it) and removed. The agents are
+  // left running as logind leaves them, or, with `killAgents`, killed with SIGKILL first, as logind
+  // kills a session's processes when told to. The computer is done then: PersonDesktop::logInAgain
+  // starts the home's next session.
+  void logOut(bool killAgents);
+
  private:
   bool check(bool ok, const std::string& what) { return steps_.check(ok, what); }
 
@@ -234,6 +259,7 @@ class Computer {
   pid_t program_ = -1;
   // The running program is not this one's child: it was relaunched by the one that was.
   bool relaunched_ = false;
+  bool loggedOut_ = false;
   int starts_ = 0;
   bool ready_ = false;
 };
@@ -255,6 +281,10 @@ class PersonDesktop {
   // The first computer, and another one on the same desktop (its home laid by enterDesktop).
   Computer& first() { return *computers_.front(); }
   Computer& addComputer(const std::string& name);
+  // The next session of a computer whose session ended with Computer::logOut: a fresh runtime
+  // folder, an X server, a session bus and its services of its own, the copy kept as the last
+  // session left it. The new computer takes the ended one's place (which is gone then); a check line.
+  Computer& logInAgain(Computer& ended);
 
   // The first computer's, for the scenarios of one computer.
   const DesktopPlaces& places() const { return computers_.front()->places(); }
@@ -292,10 +322,19 @@ class PersonDesktop {
   static bool pressAfter(const AccessibleTree& tree, const QString& heading, const QString& name);
   // `bytes` put as `name` on the drive's share, as another computer puts it through the SMB server
   // of this session's computer, once the server serves the share; a check line saying `what`.
-  bool putOnDrive(const std::string& driveID, const std::string& name, const std::string& bytes, const std::string& what);
+  bool putOnDrive(const std::string& driveID, const std::string& name, const std::string& bytes, const std::string& what) {
+    return putOnDrive(first(), driveID, name, bytes, what);
+  }
   // The bytes of `name` on the drive's share as another computer reads them through the SMB server
   // of this session's computer; none when the server did not hand them over.
-  std::optional<std::string> readFromDrive(const std::string& driveID, const std::string& name);
+  std::optional<std::string> readFromDrive(const std::string& driveID, const std::string& name) {
+    return readFromDrive(first(), driveID, name);
+  }
+  // The same through the SMB server of `computer`.
+  bool putOnDrive(const Computer& computer, const std::string& driveID, const std::string& name,
+                  const std::string& bytes, const std::string& what);
+  std::optional<std::string> readFromDrive(const Computer& computer, const std::string& driveID,
+                                           const std::string& name);
   int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
   // The pointer moved over `node` of `tree`, as a person moves it to show what shows under it.
   bool pointAt(const AccessibleTree& tree, const AccessibleTree::Node& node);
@@ -309,7 +348,9 @@ class PersonDesktop {
   // took what was there.
   bool typeOver(const std::string& text);
   // The screen as the person sees it, into FOLDER/NAME.png (the folder made when missing); a check line.
-  bool picture(const std::string& folder, const std::string& name);
+  bool picture(const std::string& folder, const std::string& name) { return picture(first(), folder, name); }
+  // The same for the screen of `computer`.
+  bool picture(const Computer& computer, const std::string& folder, const std::string& name);
   // A picture into WORK/pictures/NAME.png once the item of `tree` named `item` has stood still for
   // 0.6 s (its box the same at every look), as a card does once it has turned and faded in: what
   // the person then sees. A line under the report's when it never stood still.
@@ -330,7 +371,11 @@ class PersonDesktop {
   // The drive mounted from the tray: its Mount pressed, and pressed again while the SMB server does
   // not serve the share yet (the program says to try again in a moment, and a person does), until
   // the drive is mounted on the first computer. Stops the flow when it never is.
-  void mountFromTray(ProgramTray& tray, const QString& name, const std::string& driveID);
+  void mountFromTray(ProgramTray& tray, const QString& name, const std::string& driveID) {
+    mountFromTray(first(), tray, name, driveID);
+  }
+  // The same on `computer`, through its tray.
+  void mountFromTray(const Computer& computer, ProgramTray& tray, const QString& name, const std::string& driveID);
 
   // Signed out, from the tray's sign-in panel: Sign in pressed, the browser's page played at the
   // stand-in as the person `identity` (Ana by default), the link handed to a second start of the
@@ -353,12 +398,15 @@ class PersonDesktop {
   // card's "Open in Files", "Make a drive" or "Done"; until the first run is gone.
   void passFirstRun(ProgramTray& tray);
   // The whole sign-in of the first computer, approved by the organisation.
-  void signIn(ProgramTray& tray);
+  void signIn(ProgramTray& tray) { signIn(first(), tray); }
+  // The same on `computer`, through its tray.
+  void signIn(Computer& computer, ProgramTray& tray);
 
  private:
   // The smbclient command line over the drive's share once the server serves it, run in `folder`
   // (made when missing), its password in the home; none when the share never came.
-  std::optional<std::string> smbCommandLine(const std::string& driveID, const std::string& folder);
+  std::optional<std::string> smbCommandLine(const Computer& computer, const std::string& driveID,
+                                            const std::string& folder);
 
   ScenarioReport& steps_;
   std::optional<design::Xvfb> x_;

@@ -13,11 +13,11 @@
 
 #include "app/models/testing/served_save.h"
 #include "app/account/testing/qt_loop.h"
-#include "app/spine/daemon/host_stamp.h"
 #include "app/spine/daemon/testing/held_requester.h"
 #include "app/spine/daemon/testing/reply_text.h"
 #include "app/views/versions/model/version_texts.h"
 #include "app/views/versions/testing/version_replies.h"
+#include "platform/desktop/host_name.h"
 #include "app/views/versions/versions_controller.h"
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"
@@ -131,7 +131,7 @@ TEST_F(ServedVersions, AFileSavedThreeTimesRestoredAndCopied) {
   // The oldest take back: the label names this host, the list reloads once and the window hears once.
   const FileVersion first = c->model().earlier().back();
   ASSERT_EQ(first.size, 8u);
-  const std::string host = app::localHostName().value_or("this device");
+  const std::string host = desktop::deviceName().value_or("this device");
   {
     Lines log;
     c->restore(first);

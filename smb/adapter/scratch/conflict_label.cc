@@ -4,9 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "platform/device_name.h"
 #include "platform/unicode.h"
 
 namespace pelk::smb::adapter {
@@ -22,6 +24,7 @@ bool system_local_time(std::tm& out) {
 }
 
 std::string host_name(const LabelSources& sources) {
+  if (auto given = platform::givenDeviceName(sources.given_name ? sources.given_name() : nullptr)) return *given;
   char buf[kHostBuffer] = {};
   if (sources.host_name(buf, sizeof buf) != 0) return {};
   std::string name = platform::lossy_utf8(std::string_view(buf, ::strnlen(buf, sizeof buf)));
@@ -32,7 +35,8 @@ std::string host_name(const LabelSources& sources) {
 }  // namespace
 
 LabelSources LabelSources::system() {
-  return LabelSources{[](char* buf, size_t len) { return ::gethostname(buf, len); }, system_local_time};
+  return LabelSources{[](char* buf, size_t len) { return ::gethostname(buf, len); }, system_local_time,
+                      [] { return static_cast<const char*>(std::getenv(platform::kDeviceNameVariable)); }};
 }
 
 std::string conflict_label(const LabelSources& sources) {

@@ -2,9 +2,12 @@
 // at the end of delete and move requests.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
 #include <regex>
 
+#include "platform/device_name.h"
 #include "smb/adapter/scratch/actor_trailer.h"
 #include "smb/adapter/scratch/conflict_label.h"
 
@@ -46,6 +49,30 @@ TEST(ConflictLabel, TheHostNameLosesEveryTrailingLocal) {
       {"caf\xc3\xa9\xff", "caf\xc3\xa9\xef\xbf\xbd, 2026-03-05 09.07.02"},
   };
   for (const Case& c : cases) EXPECT_EQ(conflict_label(host(c.host)), c.label) << c.host;
+}
+
+TEST(ConflictLabel, AGivenNameStandsForTheHostsWhenItHoldsMoreThanWhiteSpace) {
+  struct Case {
+    const char* given;  // the variable's value; null: unset
+    std::string label;
+  };
+  const Case cases[] = {
+      {"studio (second)", "studio (second), 2026-03-05 09.07.02"},
+      {"  studio.local ", "studio.local, 2026-03-05 09.07.02"},
+      {" \t", "studio, 2026-03-05 09.07.02"},
+      {"", "studio, 2026-03-05 09.07.02"},
+      {nullptr, "studio, 2026-03-05 09.07.02"},
+  };
+  for (const Case& c : cases) {
+    LabelSources sources = host("studio.local");
+    sources.given_name = [&c] { return c.given; };
+    EXPECT_EQ(conflict_label(sources), c.label) << (c.given ? c.given : "(unset)");
+  }
+  // The server's own label reads the variable it inherited, at each label.
+  ASSERT_EQ(::setenv(platform::kDeviceNameVariable, "studio (second)", 1), 0);
+  EXPECT_EQ(conflict_label().rfind("studio (second), ", 0), 0u) << conflict_label();
+  ASSERT_EQ(::unsetenv(platform::kDeviceNameVariable), 0);
+  EXPECT_EQ(conflict_label().rfind("studio (second), ", 0), std::string::npos);
 }
 
 TEST(ConflictLabel, AHostNameFillingTheWholeBufferIsKeptWhole) {
