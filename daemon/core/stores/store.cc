@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include "platform/crypto.h"
 #include "platform/fault_point.h"
 #include "platform/files.h"
+#include "platform/shared_flush.h"
 
 namespace pelk::stores {
 
@@ -50,6 +52,18 @@ size_t settled_names = 0;
 std::map<FolderId, std::set<std::string>>& settled() {
   static auto* folders = new std::map<FolderId, std::set<std::string>>();
   return *folders;
+}
+
+// The full flushes of each blocks folder, by path, shared by the saves that ask at the same time:
+// a crowd of saves making new shard folders at once pays one flush of the folder for all of them
+// instead of one each, queued behind one another in the file system's journal.
+platform::SharedFlushOf<IoError>& shared_flush_of(const std::string& blocks) {
+  static std::mutex mu;
+  static auto* flushes = new std::map<std::string, std::unique_ptr<platform::SharedFlushOf<IoError>>>();
+  std::lock_guard hold(mu);
+  auto& f = (*flushes)[blocks];
+  if (!f) f = std::make_unique<platform::SharedFlushOf<IoError>>();
+  return *f;
 }
 
 // Absent where the file system keeps no birth time.
@@ -167,7 +181,10 @@ Result<cache::Reservation, cache::CacheError> Store::reserve(uint64_t bytes, boo
   return std::move(r).value();
 }
 
-IoResult<void> Store::flush() const { return flush_folder_fully(dir + "/blocks"); }
+IoResult<void> Store::flush() const {
+  const std::string blocks = dir + "/blocks";
+  return shared_flush_of(blocks).run([&] { return flush_folder_fully(blocks); });
+}
 
 IoResult<void> Store::flush_names_of(std::span<const Hash> written) const {
   // A batch of blocks the store already held wrote no name: there is nothing of its own to settle.

@@ -76,7 +76,8 @@ struct Store {
   IoResult<void> place(const std::string& tmp_path, const Hash& hash, bool settle) const;
   // A reservation of the volume's free space above floor (full) or the lower of the two floors.
   Result<cache::Reservation, cache::CacheError> reserve(uint64_t bytes, bool full_floor) const;
-  // The full flush of the blocks folder.
+  // The full flush of the blocks folder, begun after this call. Callers that ask while one runs
+  // share the next, and a failed flush is the answer of every caller it covered.
   IoResult<void> flush() const;
   // What a batch that wrote `written` needs of the blocks folder: its full flush, unless the
   // folder of every shard they went to is known to have its name on the device already (this

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +313,46 @@ TEST_F(StoreTest, TheBlocksFolderIsFlushedOnlyForShardFoldersNotSettledBefore) {
     EXPECT_EQ(flushed(step.written), births ? step.flushes : 1u) << step.what;
   }
   fault::disarm();
+}
+
+// The flushes of a blocks folder are shared by the callers of one moment, but a failure is the
+// answer only of the callers its flush covered: a flush asked once the folder is back succeeds.
+TEST_F(StoreTest, AFailedFlushOfTheBlocksFolderIsNotTheAnswerOfALaterOne) {
+  Store s = mac_store(key_of('f'));
+  const std::string blocks = s.dir + "/blocks";
+  fs::create_directories(blocks);
+  ASSERT_TRUE(s.flush().ok());
+  fs::remove_all(blocks);
+  auto failed = s.flush();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().text.find(blocks), std::string::npos) << failed.error().text;
+  fs::create_directories(blocks);
+  auto again = s.flush();
+  EXPECT_TRUE(again.ok()) << again.error().text;
+}
+
+// Batches that make new shard folders at the same time each come back only after a flush of the
+// blocks folder that began after they asked, and each answers as settled.
+TEST_F(StoreTest, BatchesFlushingTheBlocksFolderAtOnceAllSettle) {
+  Store s = mac_store(key_of('c'));
+  constexpr int kBatches = 16;
+  std::vector<Hash> h;
+  std::set<std::string> shards;
+  for (int i = 0; h.size() < kBatches; ++i) {
+    Hash one = hash_of_text("crowd " + std::to_string(i));
+    if (shards.insert(platform::folder_of(s.sharded(one))).second) h.push_back(one);
+  }
+  for (const Hash& one : h) fs::create_directories(platform::folder_of(s.sharded(one)));
+  std::vector<std::string> answers(kBatches);
+  std::vector<std::thread> batches;
+  for (int i = 0; i < kBatches; ++i) {
+    batches.emplace_back([&, i] {
+      auto r = s.flush_names_of(std::vector<Hash>{h[static_cast<size_t>(i)]});
+      answers[static_cast<size_t>(i)] = r.ok() ? "settled" : r.error().text;
+    });
+  }
+  for (std::thread& t : batches) t.join();
+  EXPECT_EQ(answers, std::vector<std::string>(kBatches, "settled"));
 }
 
 }  // namespace

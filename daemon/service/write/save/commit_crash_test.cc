@@ -75,7 +75,10 @@ TEST(CommitCrash, AnAnsweredSaveIsWholeAfterTheNextSaveIsKilledAtEachPointOfItsW
   }
   std::string passed;
   for (const auto& [point, n] : points) passed += " " + point + " x" + std::to_string(n);
-  for (const char* needed : {"write_blocks.forced", "write_blocks.placed", "write_blocks.renamed"}) {
+  // The flushes of the blocks folder and of the index's log are shared with other saves of the
+  // moment; a save alone still passes each, so a kill lands after each shared flush too.
+  for (const char* needed : {"write_blocks.forced", "write_blocks.placed", "write_blocks.renamed",
+                             "store.blocks_flushed", "index.wal_flushed"}) {
     EXPECT_GT(points[needed], 0u) << needed << " is not on the path of a save; it passed" << passed;
   }
   // Each point at its first and its last pass (and the middle one of a point passed often).
