@@ -8,7 +8,9 @@
 //   in, and then while switching to list, columns and mosaic and scrolling each to its end.
 // A stall is measured inside the process, by an event-loop timer due every 5 ms: its widest
 // lateness while the step runs. Each scroll prints its steps' mean time (from the move to its frame
-// swapped) and the resident size it kept a step (its growth over the scroll over the steps); the
+// swapped), the part of it the move itself took on the GUI thread (the bindings it runs, the rows
+// and tiles made at once) and the resident size it kept a step (its growth over the scroll over
+// the steps); the
 // process's resident size after each folder is printed too. PELK_BIG_FOLDERS=5000 (or 70000)
 // makes and opens that folder only.
 // Figures, not gates. With PELK_WEIGHT_PICTURE=file.png the 70,000-item folder is saved in each
@@ -212,12 +214,16 @@ class Bench {
     QElapsedTimer since;
     since.start();
     const double residentBefore = residentMib();
+    QElapsedTimer moving;
+    double movingMs = 0;
     int steps = 0;
     bool reached = false;
     if (QQuickItem* rows = columnRows()) {
       const int count = rows->property("count").toInt();
       for (int s = 1; s <= kScrollSteps && !stopping; ++s) {
+        moving.start();
         QMetaObject::invokeMethod(rows, "positionViewAtIndex", Q_ARG(int, (count - 1) * s / kScrollSteps), Q_ARG(int, 0));
+        movingMs += static_cast<double>(moving.nsecsElapsed()) / 1e6;
         drawn();
         ++steps;
       }
@@ -230,7 +236,9 @@ class Bench {
         const double from = flick->property("contentY").toDouble();
         const double end = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
         for (int s = 1; s <= kScrollSteps && !stopping; ++s) {
+          moving.start();
           flick->setProperty("contentY", from + (end - from) * s / kScrollSteps);
+          movingMs += static_cast<double>(moving.nsecsElapsed()) / 1e6;
           drawn();
           ++steps;
         }
@@ -242,9 +250,9 @@ class Bench {
     const double ms = static_cast<double>(since.nsecsElapsed()) / 1e6;
     const int each = std::max(steps, 1);
     std::printf("  scrolled to the end%s in %.0f ms: longest GUI-thread stall %.0f ms (goal <= %.0f); %d steps, %.1f ms "
-                "and %.2f MiB kept a step\n",
+                "(%.1f ms of it moving) and %.2f MiB kept a step\n",
                 reached ? "" : " (NOT reached)", ms, probe.take(), kStallGoalMs, steps, ms / each,
-                (residentMib() - residentBefore) / each);
+                movingMs / each, (residentMib() - residentBefore) / each);
     std::fflush(stdout);
   }
 
