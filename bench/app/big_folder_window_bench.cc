@@ -162,9 +162,15 @@ class Bench {
   }
 
   // Waits for `frames` more frames, or for the window to rest when it draws none.
+  // The items a step let go are deleted on the way, as the program's event loop deletes them: a
+  // loop of processEvents alone never runs the deletions asked for outside an event (a scroll set
+  // from here), which had kept every row and tile a scroll dropped, alive and bound.
   void drawn(int frames = 1) {
     const int until = frames_ + frames;
-    spinUntil([&] { return stopping || frames_ >= until; }, 5000);
+    spinUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return stopping || frames_ >= until;
+    }, 5000);
   }
 
   // Opens the folder as a double-click does and reports when its first rows were drawn.
