@@ -7,7 +7,12 @@
 // - the longest GUI-thread stall while it opens, while it scrolls to its end in the view it opened
 //   in, and then while switching to list, columns and mosaic and scrolling each to its end.
 // A stall is measured inside the process, by an event-loop timer due every 5 ms: its widest
-// lateness while the step runs. The process's resident size after each folder is printed too.
+// lateness while the step runs. Each scroll prints its steps' mean time (from the move to its frame
+// swapped), the part of it the move itself took on the GUI thread (the bindings it runs, the rows
+// and tiles made at once) and the resident size it kept a step (its growth over the scroll over
+// the steps); the
+// process's resident size after each folder is printed too. PELK_BIG_FOLDERS=5000 (or 70000)
+// makes and opens that folder only.
 // Figures, not gates. With PELK_WEIGHT_PICTURE=file.png the 70,000-item folder is saved in each
 // view as file-list.png, file-columns.png and file-mosaic.png. Stopped by a signal (SIGTERM, SIGINT,
 // SIGHUP), it ends its waits and returns, so the daemon it started is ended and its folders removed.
@@ -157,9 +162,15 @@ class Bench {
   }
 
   // Waits for `frames` more frames, or for the window to rest when it draws none.
+  // The items a step let go are deleted on the way, as the program's event loop deletes them: a
+  // loop of processEvents alone never runs the deletions asked for outside an event (a scroll set
+  // from here), which had kept every row and tile a scroll dropped, alive and bound.
   void drawn(int frames = 1) {
     const int until = frames_ + frames;
-    spinUntil([&] { return stopping || frames_ >= until; }, 5000);
+    spinUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return stopping || frames_ >= until;
+    }, 5000);
   }
 
   // Opens the folder as a double-click does and reports when its first rows were drawn.
@@ -208,12 +219,19 @@ class Bench {
     StallProbe probe;
     QElapsedTimer since;
     since.start();
+    const double residentBefore = residentMib();
+    QElapsedTimer moving;
+    double movingMs = 0;
+    int steps = 0;
     bool reached = false;
     if (QQuickItem* rows = columnRows()) {
       const int count = rows->property("count").toInt();
       for (int s = 1; s <= kScrollSteps && !stopping; ++s) {
+        moving.start();
         QMetaObject::invokeMethod(rows, "positionViewAtIndex", Q_ARG(int, (count - 1) * s / kScrollSteps), Q_ARG(int, 0));
+        movingMs += static_cast<double>(moving.nsecsElapsed()) / 1e6;
         drawn();
+        ++steps;
       }
       QMetaObject::invokeMethod(rows, "positionViewAtEnd");
       drawn(2);
@@ -224,17 +242,23 @@ class Bench {
         const double from = flick->property("contentY").toDouble();
         const double end = std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
         for (int s = 1; s <= kScrollSteps && !stopping; ++s) {
+          moving.start();
           flick->setProperty("contentY", from + (end - from) * s / kScrollSteps);
+          movingMs += static_cast<double>(moving.nsecsElapsed()) / 1e6;
           drawn();
+          ++steps;
         }
         drawn(2);
         reached = flick->property("contentY").toDouble() >=
                   std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()) - 1;
       }
     }
-    std::printf("  scrolled to the end%s in %.0f ms: longest GUI-thread stall %.0f ms (goal <= %.0f)\n",
-                reached ? "" : " (NOT reached)", static_cast<double>(since.nsecsElapsed()) / 1e6, probe.take(),
-                kStallGoalMs);
+    const double ms = static_cast<double>(since.nsecsElapsed()) / 1e6;
+    const int each = std::max(steps, 1);
+    std::printf("  scrolled to the end%s in %.0f ms: longest GUI-thread stall %.0f ms (goal <= %.0f); %d steps, %.1f ms "
+                "(%.1f ms of it moving) and %.2f MiB kept a step\n",
+                reached ? "" : " (NOT reached)", ms, probe.take(), kStallGoalMs, steps, ms / each,
+                movingMs / each, (residentMib() - residentBefore) / each);
     std::fflush(stdout);
   }
 
@@ -299,6 +323,13 @@ int run() {
     uint64_t id = 0;
   };
   std::vector<Folder> folders = {{"Five thousand", 5000, kFirstRowsGoalMs[0]}, {"Seventy thousand", 70000, kFirstRowsGoalMs[1]}};
+  if (const char* only = std::getenv("PELK_BIG_FOLDERS")) {
+    std::erase_if(folders, [&](const Folder& f) { return std::to_string(f.count) != only; });
+    if (folders.empty()) {
+      std::fprintf(stderr, "PELK_BIG_FOLDERS is 5000 or 70000, not %s\n", only);
+      return 2;
+    }
+  }
   QElapsedTimer making;
   making.start();
   for (Folder& f : folders) {

@@ -53,7 +53,14 @@ Pressable {
     Accessible.selected: selected
     // A screen reader's press opens the item, as a double click or Return does.
     Accessible.onPressAction: tile.open()
-    HelpTip { objectName: "tip"; text: tile.item ? tile.item.name : ""; shown: tile.hovering }
+    // The tooltip is made while the pointer is over the tile: a scroll through a big folder makes
+    // and drops every tile it passes, and a tooltip is a popup of its own.
+    Loader {
+        objectName: "tipMaker"
+        anchors.fill: parent
+        active: tile.hovering
+        sourceComponent: HelpTip { objectName: "tip"; text: tile.item ? tile.item.name : ""; shown: tile.hovering }
+    }
 
     PictureEdge {
         objectName: "edge"

@@ -126,6 +126,23 @@ Item {
             compare(tile.Accessible.selected, true)
         }
 
+        // A scroll makes and drops every tile it passes: a tile makes its tooltip, the whole name,
+        // only while the pointer is over it, and lets it go when the pointer leaves.
+        function test_theTooltipIsMadeOnlyUnderThePointer() {
+            const tile = make(tileMaker, { item: anItem({ id: 5, name: "Harbour at dusk, second take.mov", badge: "pinned" }) })
+            compare(findChild(tile, "tip"), null)
+            hover(tile)  // the environment's hover draws the look, not a tooltip
+            compare(findChild(tile, "tip"), null)
+            hover(tile, false)
+            tile.hovering = true  // as the tile's own pointer area says on entering
+            const tip = findChild(tile, "tip")
+            verify(tip)
+            compare(tip.text, "Harbour at dusk, second take.mov")
+            compare(tip.shown, true)
+            tile.hovering = false
+            tryVerify(() => findChild(tile, "tip") === null)
+        }
+
         // An upright clip's tile in a row is narrow: the name yields its width first, so the running
         // time and the mark stay whole inside the tile; a short name that fits is never cut.
         function test_narrowTileKeepsItsTimeAndMarkInside_data() {
