@@ -78,31 +78,32 @@ Item {
             }
         }
 
-        // The line is the tooltip of the whole mark, avatar included, and the mark's own help stays away.
+        // The line is the tooltip of the whole mark, avatar included, made only while the pointer is
+        // over it, and the mark's own help stays away.
         function test_tooltipIsTheLine() {
             const mark = make({ id: 4, name: "cut.prproj", openBy: "ana@example.com", openOn: "Laptop" }, true)
-            const tip = findChild(mark, "help")
-            compare(tip.text, "Open by ana on Laptop")
-            verify(!tip.visible)
+            compare(findChild(mark, "help"), null)
             const badge = findChild(inUse(mark).item, "inUseMark")
             // Over the avatar, and over the in-use mark itself.
             mouseMove(mark, 28, 8)
-            tryVerify(() => tip.visible)
+            tryVerify(() => findChild(mark, "help") !== null && findChild(mark, "help").visible)
+            const tip = findChild(mark, "help")
+            compare(tip.text, "Open by ana on Laptop")
             mouseMove(mark, 8, 8)
             verify(tip.visible)
-            // The in-use mark's own tip ("In use") would stand over the line: it is never asked for.
-            let badgeTip = null
-            for (let i = 0; i < badge.data.length; ++i) {
-                if (badge.data[i].shown !== undefined) badgeTip = badge.data[i]
-            }
-            verify(badgeTip)
-            compare(badgeTip.text, "In use")
-            verify(!badgeTip.shown)
+            // The in-use mark's own tip ("In use") would stand over the line: it is never made.
+            compare(findChild(badge, "tipMaker").active, false)
+            compare(findChild(badge, "tip"), null)
             mouseMove(root, 195, 95)
-            tryVerify(() => !tip.visible)
+            tryVerify(() => findChild(mark, "help") === null)
             // A residency mark keeps its own help: the mark adds none.
             const plain = make({ id: 5, name: "a.pdf", badge: "cached" }, true)
-            compare(findChild(plain, "help").text, "")
+            mouseMove(plain, 8, 8)
+            const own = findChild(residency(plain).item, "tipMaker")
+            tryVerify(() => own.active)
+            verify(residency(plain).item.help !== "")
+            compare(own.item.text, residency(plain).item.help)
+            compare(findChild(plain, "help"), null)
         }
     }
 }
