@@ -128,6 +128,7 @@ std::array<uint8_t, 32> digestOf(const std::string& path) {
 // The application links go to is the one its daemon's trust names: the administrator's file where
 // it is, else the person's own copy in the person's file, which a copy of the person's own has
 // alone; a trust that names no application, or a person's file the daemon refuses, names none.
+// Where the trust names several copies, the asking program's own copy is the one.
 TEST(FinderProgram, TheInstalledApplicationIsTheOneTheDaemonsTrustNames) {
   pelk::testing::TempDir root;
   const std::string mine = root.path() + "/home/.local/opt/pelkDrive/bin/pelkDrive";
@@ -154,7 +155,11 @@ TEST(FinderProgram, TheInstalledApplicationIsTheOneTheDaemonsTrustNames) {
     std::string persons;
     mode_t persons_mode;
     std::optional<std::string> named;
+    std::optional<std::string> asking = std::nullopt;  // the copy folder of the program asking
   };
+  const std::string myCopy = std::filesystem::canonical(root.path() + "/home/.local/opt/pelkDrive").string();
+  const std::string bothCopies = pelk::testing::trustLine("com.omberlux.pelkos", admins) + "\n" +
+                                 pelk::testing::trustLine("com.omberlux.pelkos", mine) + "\n";
   const std::vector<Case> cases{
       {"the person's own copy, no administrator's file", std::nullopt,
        pelk::testing::trustLine("com.omberlux.pelkos", mine) + "\n" + daemonLine, 0600, pelk::testing::realPath(mine)},
@@ -163,6 +168,10 @@ TEST(FinderProgram, TheInstalledApplicationIsTheOneTheDaemonsTrustNames) {
       {"a person's file others may read is refused", std::nullopt,
        pelk::testing::trustLine("com.omberlux.pelkos", mine) + "\n", 0644, std::nullopt},
       {"a trust naming no application", std::nullopt, daemonLine, 0600, std::nullopt},
+      {"the administrator's file lists another copy first: the asking copy's own line", bothCopies, "", 0600,
+       pelk::testing::realPath(mine), myCopy},
+      {"a copy the administrator's file does not list asks: its first line", bothCopies, "", 0600,
+       pelk::testing::realPath(admins), root.path() + "/elsewhere"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(administrator);
@@ -172,7 +181,7 @@ TEST(FinderProgram, TheInstalledApplicationIsTheOneTheDaemonsTrustNames) {
     ASSERT_TRUE(write(person, c.persons, c.persons_mode));
     std::string why;
     const auto installed =
-        InstalledApp::fromTrust(peer::choose_trust({administrator, person, ::geteuid()}), &why);
+        InstalledApp::fromTrust(peer::choose_trust({administrator, person, ::geteuid()}), &why, c.asking);
     EXPECT_EQ(installed ? std::optional<std::string>(installed->program()) : std::nullopt, c.named) << c.what;
     if (!c.named) {
       EXPECT_FALSE(why.empty()) << c.what;

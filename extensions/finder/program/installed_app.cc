@@ -68,7 +68,8 @@ bool startDetached(const std::string& program, const std::string& link) {
 
 }  // namespace
 
-std::optional<InstalledApp> InstalledApp::fromTrust(const peer::ChosenTrust& trust, std::string* why) {
+std::optional<InstalledApp> InstalledApp::fromTrust(const peer::ChosenTrust& trust, std::string* why,
+                                                    const std::optional<std::string>& ownCopy) {
   if (trust.form == peer::ChosenTrust::Form::None) {
     if (why) *why = "this build names no trust file";
     return std::nullopt;
@@ -77,13 +78,21 @@ std::optional<InstalledApp> InstalledApp::fromTrust(const peer::ChosenTrust& tru
     if (why) *why = trust.why;
     return std::nullopt;
   }
+  const peer::TrustedProgram* chosen = nullptr;
   for (const peer::TrustedProgram& p : trust.list) {
     if (p.identifier != peer::kAppIdentifier) continue;
-    auto runtime = desktop::AppPlaces::fromEnvironment().runtimeFolder();
-    return InstalledApp(p.path, p.sha256, runtime.value_or(""));
+    if (ownCopy && spine::copyFolderOfProgram(p.path) == *ownCopy) {
+      chosen = &p;
+      break;
+    }
+    if (chosen == nullptr) chosen = &p;
   }
-  if (why) *why = "the trust file " + trust.path + " names no pelkDrive";
-  return std::nullopt;
+  if (chosen == nullptr) {
+    if (why) *why = "the trust file " + trust.path + " names no pelkDrive";
+    return std::nullopt;
+  }
+  auto runtime = desktop::AppPlaces::fromEnvironment().runtimeFolder();
+  return InstalledApp(chosen->path, chosen->sha256, runtime.value_or(""));
 }
 
 InstalledApp::InstalledApp(std::string program, std::array<uint8_t, 32> digest, std::string runtimeFolder)

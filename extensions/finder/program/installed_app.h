@@ -22,8 +22,12 @@ namespace pelk::finder {
 class InstalledApp {
  public:
   // From the trust its daemon holds peers to (the administrator's file where it is, else the
-  // person's); none when that names no application.
-  static std::optional<InstalledApp> fromTrust(const peer::ChosenTrust& trust, std::string* why = nullptr);
+  // person's); none when that names no application. Where the trust names several copies' programs
+  // (an administrator's file keeps the lines of every copy installed), the one of `ownCopy` (the
+  // copy folder of the program asking, as spine::copyFolderOfProgram gives it) is taken, else the
+  // first: a person's own copy must not hand its links and questions to another copy's program.
+  static std::optional<InstalledApp> fromTrust(const peer::ChosenTrust& trust, std::string* why = nullptr,
+                                               const std::optional<std::string>& ownCopy = std::nullopt);
   InstalledApp(std::string program, std::array<uint8_t, 32> digest, std::string runtimeFolder);
 
   const std::string& program() const { return program_; }

@@ -12,6 +12,7 @@
 
 #include "app/spine/daemon/cache_clear.h"
 #include "app/spine/daemon/daemon_client.h"
+#include "app/spine/links/this_copy.h"
 #include "app/models/recent_place.h"
 #include "daemon/service/serve/peer/trust_choice.h"
 #include "extensions/finder/program/confirmation_listener.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   const std::optional<finder::InstalledApp> installed =
       finder::InstalledApp::fromTrust(peer::choose_trust(peer::trust_places(
                                           platform::folder_of(places.configFolder()), ::geteuid())),
-                                      &why);
+                                      &why, spine::thisCopyFolder());
   // Only a link that must be opened fails for it, with its own line then.
   if (!installed) log(false, "links to PELK Drive cannot be opened: " + why);
   in.openURL = [&installed](const std::string& url) { return installed && installed->open(url); };
