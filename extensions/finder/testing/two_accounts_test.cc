@@ -8,18 +8,25 @@
 // must run as that account, from that copy, while it runs; a copy of one account must never run in
 // the other's file manager. Root only.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "extensions/finder/testing/private_etc.h"
+#include "extensions/finder/testing/share_mount.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "testing/child_program.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
+#include "testing/trust_lines.h"
 
 namespace {
 
@@ -100,6 +107,8 @@ struct Machine {
     return runtime(a) + "/gvfs/smb-share:port=14459,server=127.0.0.1,share=work";
   }
   std::string driveLink(const Account& a) const { return runtime(a) + "/pelk/" + kDrive; }
+  // What the share shows, when the desktop's SMB mount stands over the account's gvfs folder.
+  std::string shown(const Account& a) const { return top.join(std::string("shown-") + a.name); }
   // A drive of the account's mounted the way the application's desktop route does: its link in
   // the mount root to the share's folder.
   void mountDrive(const Account& a, bool mounted) const {
@@ -117,12 +126,22 @@ void name(const std::string& program) {
 }
 
 // What the account's file manager logged at its first file, with what it saw of the program it
-// started while that ran.
+// started while that ran. Kept in a file rather than a pipe: a program that outlived the file
+// manager would hold a pipe open. Whatever it started and left running is ended here, by its id.
 std::string firstFile(const Machine& m, const Account& a) {
+  const std::string said = m.top.join(std::string("first-file-") + a.name);
   const std::string command = "env -i PATH=/usr/bin:/bin HOME=" + m.home(a) + " XDG_RUNTIME_DIR=" + m.runtime(a) +
-                              " " + m.host + " " + m.module + " " +
-                              std::to_string(a.uid) + " 2>&1";
-  return pelk::testing::run_command(command).out;
+                              " " + m.host + " " + m.module + " " + std::to_string(a.uid) + " > " + said + " 2>&1";
+  pelk::testing::run_command(command);
+  const std::string out = pelk::platform::read_file(said).value_or("");
+  ::unlink(said.c_str());
+  for (size_t at = out.find("log: started "); at != std::string::npos; at = out.find("log: started ", at + 1)) {
+    const size_t open = out.find(" (", at), end = out.find('\n', at);
+    if (open == std::string::npos || open > end) continue;
+    const pid_t pid = static_cast<pid_t>(std::strtol(out.c_str() + open + 2, nullptr, 10));
+    if (pid > 0) ::kill(pid, SIGKILL);
+  }
+  return out;
 }
 
 struct Expected {
@@ -196,6 +215,218 @@ TEST(FileManagerTwoAccounts, EachAccountsFileManagerRunsOnlyAProgramItMayAsItsel
     check(m, saidA, kA, c.forA);
     check(m, saidB, kB, c.forB);
   }
+}
+
+
+const std::string kShare = "smb-share:port=14459,server=127.0.0.1,share=work";
+const std::string kAdministratorsTrust = kNamingFile.substr(0, kNamingFile.rfind('/')) + "/trust";
+
+std::string text(const std::string& path) { return pelk::platform::read_file(path).value_or(""); }
+
+// The lines of `all` that begin with `head`.
+std::vector<std::string> linesOf(const std::string& all, const std::string& head) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < all.size()) {
+    const size_t end = all.find('\n', at);
+    const std::string line = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.rfind(head, 0) == 0) out.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+// One account's side of the machine while a flow runs: its session bus, its daemon (the peer of
+// its copy) and the desktop's SMB mount holding its drive's share. Every process it starts is
+// ended by its id when it goes, and the mount with them.
+struct Side {
+  const Machine& m;
+  const Account& a;
+  std::string copy;  // the account's copy, whose daemon serves it
+  std::string out, bus, peerRecord, appSeen, release;
+  std::unique_ptr<pelk::finder::testing::ShareMount> mount;
+  std::vector<pid_t> started;
+
+  Side(const Machine& machine, const Account& account, std::string copyFolder)
+      : m(machine), a(account), copy(std::move(copyFolder)) {
+    out = m.top.join(std::string("out-") + a.name);
+    bus = m.runtime(a) + "/bus";
+    peerRecord = out + "/peer";
+    appSeen = out + "/app";
+    release = out + "/release";
+  }
+  std::vector<std::string> env() const {
+    return {"PATH=/usr/bin:/bin", "HOME=" + m.home(a), "XDG_RUNTIME_DIR=" + m.runtime(a),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus, "PELK_APP_SEEN=" + appSeen,
+            "ASAN_OPTIONS=detect_leaks=0"};
+  }
+  // What a step said on its standard error.
+  std::string err(const std::string& what) const { return out + "/" + what + ".err"; }
+
+  void start() {
+    // What an earlier stage's side of this account recorded is not this one's.
+    std::filesystem::remove_all(out);
+    lay(out, a.uid, 0755);
+    lay(m.shown(a), a.uid, 0700);
+    const std::string file = m.shown(a) + "/Report.pdf";
+    std::ofstream(file) << std::string(4096, 'r');
+    ASSERT_EQ(::chown(file.c_str(), a.uid, a.uid), 0);
+    mount = std::make_unique<pelk::finder::testing::ShareMount>(m.runtime(a) + "/gvfs", kShare, m.shown(a), a.uid);
+    ASSERT_TRUE(mount->failure().empty()) << mount->failure();
+    const std::string config = out + "/bus.conf";
+    std::ofstream(config) << "<busconfig><type>session</type><listen>unix:path=" << bus
+                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+                             "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    ASSERT_EQ(::chmod(config.c_str(), 0644), 0);
+    const std::string id = std::to_string(a.uid);
+    const pid_t busPid = pelk::testing::spawn_program(
+        {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "/usr/bin/dbus-daemon",
+         "--config-file=" + config, "--nofork", "--nopidfile"},
+        env(), out, err("bus"));
+    ASSERT_GT(busPid, 0);
+    started.push_back(busPid);
+    const pid_t peerPid = pelk::testing::spawn_program({copy + "/bin/pelkos-daemon", id, kDrive, peerRecord}, env(),
+                                                       out, err("peer"));
+    ASSERT_GT(peerPid, 0);
+    started.push_back(peerPid);
+    ASSERT_TRUE(pelk::testing::eventually([&] {
+      return ::access(bus.c_str(), F_OK) == 0 && has(text(peerRecord), "listening ");
+    })) << "account " << a.name << "'s bus and daemon did not come up:\n"
+        << text(err("bus")) << text(err("peer"));
+  }
+  ~Side() {
+    // The application it started stays on the bus until killed; it is ours too.
+    for (const std::string& line : linesOf(text(appSeen), "pid=")) {
+      const pid_t pid = static_cast<pid_t>(std::strtol(line.c_str() + 4, nullptr, 10));
+      if (pid > 0 && has(line, " said yes ")) ::kill(pid, SIGKILL);
+    }
+    for (pid_t pid : started) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    mount.reset();
+  }
+};
+
+// The whole flow, once with each copy named: the account whose copy it is shows its drive's file in
+// its file manager, which starts that copy's pelk-finder; its Versions… reaches that copy's
+// application, as that account, and Make Online Only's question asked there is answered yes by it
+// and frees the file at that account's daemon, which holds its peers to the trust of the account's
+// own form (A's own file, the administrator's for B) and enforces it. Meanwhile the other account's
+// file manager starts nothing of it, and nothing reaches the other account's daemon or application.
+TEST(FileManagerTwoAccounts, VersionsAndMakeOnlineOnlyReachOnlyTheAccountsOwnCopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "two accounts' file managers need root";
+  if (!privateEtc().failure.empty()) GTEST_SKIP() << privateEtc().failure;
+  Machine m;
+  ASSERT_NO_FATAL_FAILURE(m.build());
+  // The session bus lets in only an account the password database knows: the two are made known
+  // in this test's own /etc alone.
+  for (const Account& a : {kA, kB}) {
+    const std::string id = std::to_string(a.uid);
+    std::ofstream("/etc/passwd", std::ios::app) << "pelk-two-" << a.name << ":x:" << id << ":" << id << "::"
+                                                << m.home(a) << ":/usr/sbin/nologin\n";
+    std::ofstream("/etc/group", std::ios::app) << "pelk-two-" << a.name << ":x:" << id << ":\n";
+  }
+  // Each copy whole: its pelk-finder (real), its application and its daemon (the tests' stand-ins).
+  const std::string flowHost = m.top.join("lib/fm-host-menu-flow");
+  copyAs(PELK_MENU_FLOW, flowHost, 0, 0755);
+  for (const auto& [copy, owner] : {std::pair<std::string, uid_t>{m.machineCopy, 0}, {m.ownCopyA, kA.uid}}) {
+    copyAs(PELK_APP_WITNESS, copy + "/bin/pelkDrive", owner, 0755);
+    copyAs(PELK_DRIVE_PEER, copy + "/bin/pelkos-daemon", owner, 0755);
+  }
+  auto trustOf = [](const std::string& copy) {
+    std::string lines;
+    for (const auto& [identifier, program] : {std::pair<const char*, const char*>{"com.omberlux.pelkos", "pelkDrive"},
+                                              {"com.omberlux.pelkos.finder", "pelk-finder"},
+                                              {"pelkos-daemon", "pelkos-daemon"}})
+      lines += pelk::testing::trustLine(identifier, copy + "/bin/" + program) + "\n";
+    return lines;
+  };
+  // A's per-person form, as its copy's install writes it: 0600 in a 0700 folder, A's.
+  lay(m.homeA + "/.config", kA.uid, 0700);
+  lay(m.homeA + "/.config/pelkDrive", kA.uid, 0700);
+  const std::string personsTrust = m.homeA + "/.config/pelkDrive/trust";
+  std::ofstream(personsTrust) << trustOf(m.ownCopyA);
+  ASSERT_EQ(::chown(personsTrust.c_str(), kA.uid, kA.uid), 0);
+  ASSERT_EQ(::chmod(personsTrust.c_str(), 0600), 0);
+  for (const Account& a : {kA, kB}) ASSERT_NO_FATAL_FAILURE(m.mountDrive(a, true));
+
+  struct Stage {
+    const char* name;
+    const Account& runs;    // whose file manager runs the flow
+    std::string copy;       // its copy, the one named
+    bool administrators;    // the administrator's trust file lists the machine's copy
+    const Account& other;   // whose file manager meets the same named program meanwhile
+    Expected forOther;
+  };
+  const std::vector<Stage> stages = {
+      {"A's own copy named, A's own trust file", kA, m.ownCopyA, false, kB,
+       {Expected::Refused, "", m.homeA + " belongs to uid 61001, not to root or uid 61002"}},
+      {"the administrator's copy named and trusted", kB, m.machineCopy, true, kA,
+       {Expected::Started, m.machineCopy + "/bin/pelk-finder", ""}},
+  };
+  for (const Stage& st : stages) {
+    SCOPED_TRACE(st.name);
+    const std::string program = st.copy + "/bin/pelk-finder";
+    ASSERT_NO_FATAL_FAILURE(name(program));
+    ::unlink(kAdministratorsTrust.c_str());
+    if (st.administrators) {
+      std::ofstream(kAdministratorsTrust) << trustOf(m.machineCopy);
+      ASSERT_EQ(::chmod(kAdministratorsTrust.c_str(), 0644), 0);
+    }
+    Side runs(m, st.runs, st.copy);
+    Side other(m, st.other, st.other.uid == kA.uid ? m.ownCopyA : m.machineCopy);
+    ASSERT_NO_FATAL_FAILURE(runs.start());
+    ASSERT_NO_FATAL_FAILURE(other.start());
+
+    const std::string uri = "file://" + m.driveLink(st.runs) + "/Report.pdf";
+    const pid_t host = pelk::testing::spawn_program(
+        {flowHost, m.module, std::to_string(st.runs.uid), uri, runs.release}, runs.env(), runs.out, runs.err("files"));
+    ASSERT_GT(host, 0);
+    // The other account's file manager meets its first file meanwhile.
+    const std::string saidByOther = firstFile(m, st.other);
+    // The free reaching the account's daemon is the flow's end; the file manager then closes.
+    const bool freed = pelk::testing::eventually([&] { return has(text(runs.peerRecord), "\npin 2 0\n"); });
+    std::ofstream(runs.release).flush();
+    int status = -1;
+    EXPECT_TRUE(pelk::testing::eventually([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
+    const std::string said = text(runs.err("files"));
+    const std::string peer = text(runs.peerRecord);
+    const std::string app = text(runs.appSeen);
+    SCOPED_TRACE("the file manager of " + std::string(st.runs.name) + " said:\n" + said + "\nits daemon saw:\n" +
+                 peer + "\nits application saw:\n" + app);
+    EXPECT_TRUE(freed) << "Make Online Only's yes did not free the file at the account's daemon";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a step of the file manager failed";
+    EXPECT_TRUE(has(said, "log: started " + program + " (")) << "step: the module starts the account's copy";
+    EXPECT_TRUE(has(said, "step: chose Versions\u2026\n")) << "step: Versions… offered";
+    EXPECT_TRUE(has(said, "step: chose Make Online Only\n")) << "step: Make Online Only offered";
+    // The daemon holds its peers to the account's trust and enforces it; every request came from
+    // the account's own pelk-finder.
+    EXPECT_TRUE(has(peer, " enforcing 1\n")) << "step: the account's daemon enforces its trust";
+    const auto requests = linesOf(peer, "op ");
+    EXPECT_FALSE(requests.empty()) << "step: pelk-finder asks the account's daemon";
+    for (const std::string& r : requests) EXPECT_TRUE(has(r + "\n", " from " + program + "\n")) << r;
+    EXPECT_FALSE(has(peer, "refused")) << "step: no peer refused";
+    // The application of the account's own copy got both links, running as the account.
+    const std::string appAs = "uid=" + std::to_string(st.runs.uid) + " exe=" + st.copy + "/bin/pelkDrive link=";
+    EXPECT_TRUE(has(app, appAs + "pelkdrive://versions?")) << "step: Versions… reaches the account's own copy";
+    EXPECT_TRUE(has(app, "drive=" + pelk::platform::drive_socket_name(kDrive) + "&path=%2FReport.pdf"))
+        << "step: Versions… names the file";
+    EXPECT_TRUE(has(app, appAs + "pelkdrive://confirm-online-only?")) << "step: Make Online Only asks the account's own copy";
+    EXPECT_TRUE(has(app, " said yes to ")) << "step: the application says yes";
+    EXPECT_EQ(linesOf(app, "pid=").size(), 3u) << "step: each link opened once (two links and the yes)";
+
+    // Nothing of this flow reached the other account.
+    check(m, saidByOther, st.other, st.forOther);
+    // The other account's daemon is asked only by what that account's own file manager started.
+    for (const std::string& r : linesOf(text(other.peerRecord), "op ")) {
+      EXPECT_EQ(st.forOther.kind, Expected::Started) << "the other account's daemon was asked: " << r;
+      EXPECT_TRUE(has(r + "\n", " from " + st.forOther.program + "\n")) << r;
+    }
+    EXPECT_EQ(::access(other.appSeen.c_str(), F_OK), -1) << "the other account's application was started";
+  }
+  ::unlink(kAdministratorsTrust.c_str());
 }
 
 }  // namespace
