@@ -388,11 +388,13 @@ TEST(FileManagerTwoAccounts, VersionsAndMakeOnlineOnlyReachOnlyTheAccountsOwnCop
     const std::string saidByOther = firstFile(m, st.other);
     // The free reaching the account's daemon is the flow's end; the file manager then closes.
     const bool freed = pelk::testing::eventually([&] { return has(text(runs.peerRecord), "\npin 2 0\n"); });
+    // What the daemon saw up to then, while the program asking was alive to be looked at: once the
+    // file manager closes, a request in flight may come from a process already gone.
+    const std::string peer = text(runs.peerRecord);
     std::ofstream(runs.release).flush();
     int status = -1;
     EXPECT_TRUE(pelk::testing::eventually([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
     const std::string said = text(runs.err("files"));
-    const std::string peer = text(runs.peerRecord);
     const std::string app = text(runs.appSeen);
     SCOPED_TRACE("the file manager of " + std::string(st.runs.name) + " said:\n" + said + "\nits daemon saw:\n" +
                  peer + "\nits application saw:\n" + app);
@@ -420,9 +422,10 @@ TEST(FileManagerTwoAccounts, VersionsAndMakeOnlineOnlyReachOnlyTheAccountsOwnCop
     // Nothing of this flow reached the other account.
     check(m, saidByOther, st.other, st.forOther);
     // The other account's daemon is asked only by what that account's own file manager started.
+    // (A program it started and this test ended may be gone before the daemon looked at it.)
     for (const std::string& r : linesOf(text(other.peerRecord), "op ")) {
       EXPECT_EQ(st.forOther.kind, Expected::Started) << "the other account's daemon was asked: " << r;
-      EXPECT_TRUE(has(r + "\n", " from " + st.forOther.program + "\n")) << r;
+      EXPECT_TRUE(has(r + "\n", " from " + st.forOther.program + "\n") || has(r, " from (unreadable)")) << r;
     }
     EXPECT_EQ(::access(other.appSeen.c_str(), F_OK), -1) << "the other account's application was started";
   }
