@@ -63,14 +63,11 @@ ShareMount::ShareMount(std::string at, std::string share, std::string shown, uid
 }
 
 ShareMount::~ShareMount() {
+  // Once the last use of the detached mount ends, the kernel ends the session: the server's read
+  // fails and it returns. The descriptor is closed only after, as the server reads from it.
   if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  // With the mount gone the kernel ends the session: the server's read fails and it returns.
-  if (fd_ >= 0) {
-    // A detached mount still in use keeps the session; aborting it through the connection is not
-    // ours to do, so the descriptor is closed only once the server has stopped reading.
-    if (server_.joinable()) server_.join();
-    ::close(fd_);
-  }
+  if (server_.joinable()) server_.join();
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void ShareMount::serve() {

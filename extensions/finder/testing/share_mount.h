@@ -1,6 +1,6 @@
 // ShareMount: the desktop's SMB client as the file manager's extension meets it, for tests that run
 // the real pelk-finder: a FUSE mount of the kind that client makes (fuse.gvfsd-fuse) at a folder,
-// holding one folder named after a share's mount spec that shows a folder of this machine, read
+// holding one folder named for a share as that client names it, showing a folder of this machine, read
 // only. pelk-finder finds a drive among the shares in mountinfo and then looks at its items through
 // that folder; this serves both without an SMB server behind it. Only root can mount it; every
 // account may look inside (allow_other), which the mount's own folder still guards.

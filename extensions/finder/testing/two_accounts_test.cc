@@ -2,11 +2,15 @@
 // as installed: account A has a copy of its own in its home (~/.local/opt/pelkDrive, A's all the
 // way), account B uses the administrator's copy (a root-owned opt/pelkDrive). Both copies hold the
 // real pelk-finder. The machine's file naming the module's program (in this test's private /etc)
-// names one copy or the other, and each account's file manager (fm-host-first-file, which becomes
-// the account: two throwaway uids, no passwd entries needed) meets its first file with or without a
-// drive of its own mounted. Each must start only a program it may run, and the pelk-finder it starts
-// must run as that account, from that copy, while it runs; a copy of one account must never run in
-// the other's file manager. Root only.
+// names one copy or the other. The accounts are two throwaway uids, each file manager a stand-in
+// that becomes its account (fm-host-first-file, fm-host-menu-flow).
+// - At its first file, with or without a drive of its own mounted, each account's file manager
+//   must start only a program it may run, and the pelk-finder it starts must run as that account,
+//   from that copy; a copy of one account never runs in the other's file manager.
+// - Through the PELK DRIVE menu, Versions… and Make Online Only must reach the account's own copy's
+//   application and daemon, as that account, and nothing of the other's. The desktop's session bus
+//   knows only accounts of the password database, so this test adds the two to its private /etc.
+// Root only.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
