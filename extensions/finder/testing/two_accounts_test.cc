@@ -397,7 +397,12 @@ TEST(FileManagerTwoAccounts, VersionsAndMakeOnlineOnlyReachOnlyTheAccountsOwnCop
     const std::string peer = text(runs.peerRecord);
     std::ofstream(runs.release).flush();
     int status = -1;
-    EXPECT_TRUE(pelk::testing::eventually([&] { return ::waitpid(host, &status, WNOHANG) == host; }));
+    const bool closed = pelk::testing::eventually([&] { return ::waitpid(host, &status, WNOHANG) == host; });
+    EXPECT_TRUE(closed) << "the file manager did not close";
+    if (!closed) {
+      ::kill(host, SIGKILL);
+      ::waitpid(host, &status, 0);
+    }
     const std::string said = text(runs.err("files"));
     const std::string app = text(runs.appSeen);
     SCOPED_TRACE("the file manager of " + std::string(st.runs.name) + " said:\n" + said + "\nits daemon saw:\n" +
