@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "extensions/finder/testing/private_etc.h"
 #include "platform/files.h"
 #include "testing/child_program.h"
 #include "testing/temp_dir.h"
@@ -28,31 +29,9 @@ constexpr uid_t kOther = 65534;
 constexpr const char* kDrive = "0123456789abcdefghjkmnpqrs";
 const std::string kNamingFile = PELK_FINDER_PROGRAM_FILE;
 
-// This process's own /etc: an overlay in a private mount namespace, so the naming file written
-// here reaches nothing outside. Made once per process; the helpers started later inherit it.
-struct PrivateEtc {
-  pelk::testing::TempDir layers{"etc-layers"};
-  std::string failure;
-  PrivateEtc() {
-    const std::string upper = layers.join("upper"), work = layers.join("work");
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      failure = "no mount namespace here";
-      return;
-    }
-    ::mkdir(upper.c_str(), 0755);
-    ::mkdir(work.c_str(), 0755);
-    const std::string options = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
-    if (::mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0) {
-      failure = "no overlay on /etc here";
-      return;
-    }
-    const std::string folder = kNamingFile.substr(0, kNamingFile.rfind('/'));
-    ::mkdir(folder.c_str(), 0755);
-  }
-  ~PrivateEtc() { ::umount2("/etc", MNT_DETACH); }
-};
-const PrivateEtc& privateEtc() {
-  static PrivateEtc etc;
+// Made once per process; the helpers started later inherit it.
+const pelk::finder::testing::PrivateEtc& privateEtc() {
+  static pelk::finder::testing::PrivateEtc etc(kNamingFile.substr(0, kNamingFile.rfind('/')));
   return etc;
 }
 

@@ -18,6 +18,7 @@
 #include "extensions/finder/testing/fm_host/fm_host.h"
 
 static gboolean started;
+static char started_pid[32];
 
 static void
 on_log (const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer data)
@@ -27,8 +28,36 @@ on_log (const gchar *domain, GLogLevelFlags level, const gchar *message, gpointe
   (void) data;
   printf ("log: %s\n", message);
   fflush (stdout);
-  if (g_str_has_prefix (message, "started "))
+  if (g_str_has_prefix (message, "started ")) {
     started = TRUE;
+    // "started PROGRAM (PID)"
+    const char *open = strrchr (message, '(');
+    if (open != NULL)
+      g_strlcpy (started_pid, open + 1, MIN (sizeof started_pid, strcspn (open + 1, ")") + 1));
+  }
+}
+
+// The started program as the kernel runs it: it has been executed by the time the module says it
+// started (the launcher waits for the exec), and it lives until the module closes its socket.
+static int
+report_program (void)
+{
+  g_autofree char *status_path = g_strdup_printf ("/proc/%s/status", started_pid);
+  g_autofree char *exe_path = g_strdup_printf ("/proc/%s/exe", started_pid);
+  g_autofree char *status = NULL;
+  g_autofree char *exe = g_file_read_link (exe_path, NULL);
+  if (started_pid[0] == '\0' || !g_file_get_contents (status_path, &status, NULL, NULL) || exe == NULL) {
+    printf ("program: gone\n");
+    return 1;
+  }
+  const char *uids = strstr (status, "\nUid:");
+  unsigned real = 0, effective = 0;
+  if (uids == NULL || sscanf (uids, "\nUid: %u %u", &real, &effective) != 2) {
+    printf ("program: no uid\n");
+    return 1;
+  }
+  printf ("program: uid=%u euid=%u exe=%s\n", real, effective, exe);
+  return 0;
 }
 
 // Runs the file manager's main context until `done` or 60 s, a bound no machine reaches.
@@ -91,6 +120,8 @@ main (int argc, char **argv)
       printf ("witness: none\n");
       rc = 1;
     }
+  } else if (started && report_program () != 0) {
+    rc = 1;
   }
   fflush (stdout);
   g_object_unref (file);
