@@ -6,7 +6,7 @@
 #include <Qt>
 #include <optional>
 
-#include "app/views/main-window/model/key_moves.h"
+#include "app/models/items/key_moves.h"
 
 namespace pelk::app::views {
 

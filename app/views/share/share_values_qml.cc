@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QVariantList>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/services/settings/confirm_fields.h"
 #include "app/services/settings/model/settings_confirm.h"
 #include "app/models/link_policy.h"

@@ -15,7 +15,7 @@
 
 #include "app/views/columns/model/column_moves.h"
 #include "app/views/main-window/model/mw_actions.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 
 namespace pelk::app::views {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/models/transfer.h"
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_page.h"
 #include "app/services/settings/model/window_ask.h"
 
 namespace pelk::app::views {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/views/share/model/link_person.h"
 
 namespace pelk::app::views {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 
 namespace pelk::app::views {
 

@@ -10,7 +10,7 @@
 #include "app/design/labels/relative_day.h"
 #include "app/spine/daemon/actor_label.h"
 #include "app/spine/daemon/free_up_space.h"
-#include "app/views/main-window/model/path_names.h"
+#include "app/models/items/path_names.h"
 
 namespace pelk::app::views {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/spine/daemon/file_records.h"
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/mw_folder_summary.h"
+#include "app/models/items/mw_folder_summary.h"
 
 #include <algorithm>
 #include <array>

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "app/design/labels/testing/wall_clock.h"
-#include "app/views/main-window/model/item_texts.h"
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/item_texts.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "app/views/main-window/model/path_names.h"
+#include "app/models/items/path_names.h"
 #include "platform/desktop/type_descriptions.h"
 #include "platform/unicode.h"
 

@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/residency_mark.h"
+#include "app/models/items/residency_mark.h"
 
 #include <algorithm>
 #include <cmath>

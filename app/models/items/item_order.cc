@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/item_order.h"
+#include "app/models/items/item_order.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <numeric>
 #include <string>
 
-#include "app/views/main-window/model/path_names.h"
+#include "app/models/items/path_names.h"
 
 namespace pelk::app::views {
 

@@ -2,8 +2,8 @@
 // crumbs of an item, and the view picked by its stored text.
 #include <gtest/gtest.h>
 
-#include "app/views/main-window/model/mw_page.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/mw_page.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/spine/daemon/file_records.h"
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_kind.h"
 
 namespace pelk::app::views {
 

@@ -1,10 +1,10 @@
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 
 #include <algorithm>
 
 #include "app/spine/daemon/free_up_space.h"
-#include "app/views/main-window/model/item_order.h"
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/item_order.h"
+#include "app/models/items/mw_kind.h"
 
 namespace pelk::app::views {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/key_moves.h"
+#include "app/models/items/key_moves.h"
 
 namespace pelk::app::views {
 

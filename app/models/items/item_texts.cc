@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/item_texts.h"
+#include "app/models/items/item_texts.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views::testing {
 

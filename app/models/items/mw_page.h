@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/models/mw_drive.h"
-#include "app/views/main-window/model/mw_folder_summary.h"
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_folder_summary.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

@@ -1,9 +1,9 @@
 // The newest-first order and the summaries of subfolders: counts, bytes, badges, covers and kinds.
 #include <gtest/gtest.h>
 
-#include "app/views/main-window/model/item_order.h"
-#include "app/views/main-window/model/mw_folder_summary.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/item_order.h"
+#include "app/models/items/mw_folder_summary.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

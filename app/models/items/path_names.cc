@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/path_names.h"
+#include "app/models/items/path_names.h"
 
 #include <vector>
 

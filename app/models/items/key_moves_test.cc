@@ -2,7 +2,7 @@
 // end, stopping at the ends.
 #include <gtest/gtest.h>
 
-#include "app/views/main-window/model/key_moves.h"
+#include "app/models/items/key_moves.h"
 
 namespace pelk::app::views {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 
 namespace pelk::app::views {
 namespace {

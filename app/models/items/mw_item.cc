@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "app/spine/daemon/free_up_space.h"
 
-#include "app/views/main-window/model/residency_mark.h"
+#include "app/models/items/residency_mark.h"
 #include "app/models/open_elsewhere_line.h"
 
 namespace pelk::app::views {
