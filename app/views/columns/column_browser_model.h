@@ -34,7 +34,7 @@
 #include "app/views/main-window/model/mw_actions.h"
 #include "app/models/items/mw_page.h"
 #include "app/views/main-window/main_browser.h"
-#include "app/views/main-window/mw_previews.h"
+#include "app/views/values/mw_previews.h"
 #include "app/views/main-window/mw_values_qml.h"
 
 namespace pelk::app::views {

@@ -42,7 +42,7 @@
 #include "app/models/items/mw_shape.h"
 #include "app/views/mosaic/mw_shape_cache.h"
 #include "app/views/main-window/mw_preview_cache.h"
-#include "app/views/main-window/mw_previews.h"
+#include "app/views/values/mw_previews.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/network_path_watcher.h"

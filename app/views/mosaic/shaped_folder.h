@@ -33,7 +33,7 @@
 #include <string>
 
 #include "app/models/items/mw_page.h"
-#include "app/views/main-window/mw_previews.h"
+#include "app/views/values/mw_previews.h"
 #include "app/views/mosaic/model/tile_aspect.h"
 #include "platform/desktop/app_log.h"
 
