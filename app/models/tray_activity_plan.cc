@@ -1,4 +1,4 @@
-#include "app/views/tray/model/tray_activity_plan.h"
+#include "app/models/tray_activity_plan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The activity plan as tables: which rows need attention, how the rest fold into the up and down
 // groups, the groups' figures, titles and lines, and the tint of a transfer row's bar.
-#include "app/views/tray/model/tray_activity_plan.h"
+#include "app/models/tray_activity_plan.h"
 
 #include <gtest/gtest.h>
 

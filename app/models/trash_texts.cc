@@ -1,4 +1,4 @@
-#include "app/views/tray/model/trash_texts.h"
+#include "app/models/trash_texts.h"
 
 #include <vector>
 
