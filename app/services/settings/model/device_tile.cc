@@ -1,4 +1,4 @@
-#include "app/views/tray/model/device_tile.h"
+#include "app/services/settings/model/device_tile.h"
 
 #include <algorithm>
 #include <cctype>

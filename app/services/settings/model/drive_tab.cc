@@ -1,4 +1,4 @@
-#include "app/views/settings/drive/model/drive_tab.h"
+#include "app/services/settings/model/drive_tab.h"
 
 namespace pelk::app::views {
 
