@@ -9,7 +9,7 @@
 #include "app/models/items/mw_item.h"
 #include "app/models/items/mw_kind.h"
 #include "app/models/items/mw_page.h"
-#include "app/views/share/model/share_subject.h"
+#include "app/models/share_subject.h"
 
 namespace pelk::app::views {
 

@@ -1,10 +1,10 @@
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 
 #include <array>
 #include <utility>
 
 #include "app/design/labels/relative_day.h"
-#include "app/views/share/model/link_day_format.h"
+#include "app/models/link_day_format.h"
 
 namespace pelk::app::views {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/models/items/mw_kind.h"
-#include "app/views/share/model/link_person.h"
+#include "app/models/link_person.h"
 
 namespace pelk::app::views {
 

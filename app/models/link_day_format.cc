@@ -1,4 +1,4 @@
-#include "app/views/share/model/link_day_format.h"
+#include "app/models/link_day_format.h"
 
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
