@@ -13,7 +13,7 @@
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/services/settings/confirm_fields.h"
 #include "app/services/settings/model/settings_confirm.h"
-#include "app/views/versions/model/version_texts.h"
+#include "app/models/versions/version_texts.h"
 #include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {

@@ -16,7 +16,7 @@
 #include "app/spine/daemon/host_stamp.h"
 #include "app/spine/daemon/testing/held_requester.h"
 #include "app/spine/daemon/testing/reply_text.h"
-#include "app/views/versions/model/version_texts.h"
+#include "app/models/versions/version_texts.h"
 #include "app/views/versions/testing/version_replies.h"
 #include "app/views/versions/versions_controller.h"
 #include "platform/files.h"

@@ -1,6 +1,6 @@
-#include "app/views/versions/model/versions_model.h"
+#include "app/models/versions/versions_model.h"
 
-#include "app/views/versions/model/version_texts.h"
+#include "app/models/versions/version_texts.h"
 
 namespace pelk::app::views {
 

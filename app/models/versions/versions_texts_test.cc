@@ -3,9 +3,9 @@
 #include <unicode/timezone.h>
 
 #include "app/design/labels/testing/wall_clock.h"
-#include "app/views/versions/model/version_sections.h"
-#include "app/views/versions/model/version_texts.h"
-#include "app/views/versions/model/versions_model.h"
+#include "app/models/versions/version_sections.h"
+#include "app/models/versions/version_texts.h"
+#include "app/models/versions/versions_model.h"
 
 namespace pelk::app::views {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/views/versions/model/version_texts.h"
+#include "app/models/versions/version_texts.h"
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>

@@ -1,4 +1,4 @@
-#include "app/views/versions/model/version_sections.h"
+#include "app/models/versions/version_sections.h"
 
 #include <unicode/calendar.h>
 
