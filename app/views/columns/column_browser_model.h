@@ -31,7 +31,7 @@
 
 #include "app/views/columns/column_items.h"
 #include "app/views/columns/model/column_navigator.h"
-#include "app/views/main-window/model/mw_actions.h"
+#include "app/views/values/mw_actions.h"
 #include "app/models/items/mw_page.h"
 #include "app/views/main-window/main_browser.h"
 #include "app/views/values/mw_previews.h"
