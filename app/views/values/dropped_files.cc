@@ -1,4 +1,4 @@
-#include "app/views/main-window/dropped_files.h"
+#include "app/views/values/dropped_files.h"
 
 #include <QMetaObject>
 

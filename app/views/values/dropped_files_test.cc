@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "app/views/main-window/dropped_files.h"
+#include "app/views/values/dropped_files.h"
 
 using namespace pelk::app::views;
 
