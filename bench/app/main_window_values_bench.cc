@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/item_order.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/item_order.h"
+#include "app/models/items/mw_page.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/account/testing/qt_loop.h"
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/views/mosaic/mw_shape_cache.h"
 #include "app/views/mosaic/shaped_folder.h"
 #include "platform/clock.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/design/labels/relative_day.h"
-#include "app/views/versions/model/version_sections.h"
-#include "app/views/versions/model/version_texts.h"
-#include "app/views/versions/model/versions_model.h"
+#include "app/models/versions/version_sections.h"
+#include "app/models/versions/version_texts.h"
+#include "app/models/versions/versions_model.h"
 #include "app/views/versions/testing/version_replies.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/views/columns/column_items.h"
 #include "app/views/columns/model/column_island_rules.h"
-#include "app/views/main-window/dropped_files.h"
+#include "app/views/values/dropped_files.h"
 #include "app/views/main-window/item_verb_set.h"
 #include "app/views/columns/model/column_order.h"
 #include "app/views/columns/model/column_row.h"

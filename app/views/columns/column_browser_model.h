@@ -31,10 +31,10 @@
 
 #include "app/views/columns/column_items.h"
 #include "app/views/columns/model/column_navigator.h"
-#include "app/views/main-window/model/mw_actions.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/views/values/mw_actions.h"
+#include "app/models/items/mw_page.h"
 #include "app/views/main-window/main_browser.h"
-#include "app/views/main-window/mw_previews.h"
+#include "app/views/values/mw_previews.h"
 #include "app/views/main-window/mw_values_qml.h"
 
 namespace pelk::app::views {

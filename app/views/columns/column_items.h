@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

@@ -4,7 +4,7 @@
 
 #include "app/design/labels/time_span.h"
 #include "app/spine/daemon/actor_label.h"
-#include "app/views/tray/model/trash_texts.h"
+#include "app/models/trash_texts.h"
 #include "app/models/tray_row_texts.h"
 #include "platform/text.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/views/main-window/dropped_files.h"
+#include "app/views/values/dropped_files.h"
 #include "app/services/settings/confirm_host_asking.h"
 
 namespace pelk::app::views {

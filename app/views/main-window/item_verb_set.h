@@ -12,7 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/views/main-window/model/context_menus.h"
-#include "app/views/main-window/model/mw_actions.h"
+#include "app/views/values/mw_actions.h"
 #include "app/views/main-window/mw_values_qml.h"
 
 namespace pelk::app::views {

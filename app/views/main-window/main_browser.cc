@@ -15,7 +15,7 @@
 #include "app/account/gateway_dispatch.h"
 #include "app/views/main-window/model/item_actions.h"
 #include "app/views/main-window/model/item_files.h"
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/views/main-window/model/view_choice.h"
 #include "platform/text.h"
 

@@ -24,7 +24,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 #include "platform/desktop/app_log.h"
 #include "platform/result.h"
 

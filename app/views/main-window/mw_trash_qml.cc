@@ -2,7 +2,7 @@
 
 #include "app/views/main-window/drive_trash_texts.h"
 #include "app/views/main-window/mw_values_qml.h"
-#include "app/views/tray/model/trash_texts.h"
+#include "app/models/trash_texts.h"
 #include "app/models/tray_row_texts.h"
 #include "app/views/values/shown_name.h"
 

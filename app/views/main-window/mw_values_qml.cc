@@ -7,10 +7,10 @@
 
 #include "app/spine/daemon/free_up_space.h"
 #include "app/views/main-window/model/context_menus.h"
-#include "app/views/main-window/model/item_texts.h"
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/item_texts.h"
+#include "app/models/items/mw_kind.h"
 #include "app/views/main-window/model/poster_frame.h"
-#include "app/views/main-window/move_keys_qml.h"
+#include "app/views/values/move_keys_qml.h"
 #include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 #include "app/views/main-window/mw_trash_qml.h"
 #include "app/views/values/menu_entry.h"
 #include "app/views/values/menu_entry_value.h"

@@ -10,7 +10,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 
 namespace pelk::app::views {
 

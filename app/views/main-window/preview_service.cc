@@ -3,7 +3,7 @@
 #include <QQmlEngine>
 
 #include "app/views/main-window/main_browser.h"
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 namespace {

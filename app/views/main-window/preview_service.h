@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/mw_previews.h"
+#include "app/views/values/mw_previews.h"
 #include "app/views/main-window/mw_values_qml.h"
 
 namespace pelk::app::views {

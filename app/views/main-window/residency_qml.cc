@@ -1,7 +1,7 @@
 #include "app/views/main-window/residency_qml.h"
 
 #include "app/views/main-window/model/keyboard_shortcut.h"
-#include "app/views/main-window/model/residency_mark.h"
+#include "app/models/items/residency_mark.h"
 
 namespace pelk::app::views {
 namespace {

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "platform/desktop/bounded.h"
 
 namespace pelk::app::views {

@@ -21,7 +21,7 @@
 #include "app/models/testing/served_save.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/models/transfers.h"
-#include "app/views/tray/model/tray_activity_plan.h"
+#include "app/models/tray_activity_plan.h"
 #include "app/views/tray/tray_activity_feed.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)

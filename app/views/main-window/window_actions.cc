@@ -2,7 +2,7 @@
 
 #include <QMimeData>
 
-#include "app/views/main-window/dropped_files.h"
+#include "app/views/values/dropped_files.h"
 #include "app/views/main-window/model/context_menus.h"
 #include "app/views/main-window/page_fields.h"
 

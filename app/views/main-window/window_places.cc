@@ -8,7 +8,7 @@
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/shell/main_window_state.h"
 #include "app/views/main-window/view_named.h"
-#include "app/views/settings/drive/model/drive_tab.h"
+#include "app/services/settings/model/drive_tab.h"
 #include "app/services/settings/live/places_team.h"
 #include "app/models/devices_model.h"
 

@@ -3,7 +3,7 @@
 #include <QVariantList>
 
 #include "app/views/main-window/link_policy_fields.h"
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/views/main-window/model/versions_sheet_place.h"
 #include "app/views/main-window/view_named.h"
 #include "app/models/share_phase.h"

@@ -40,7 +40,7 @@
 #include "app/models/mw_drive.h"
 #include "app/views/main-window/model/root_rules.h"
 #include "app/views/main-window/model/share_subject.h"
-#include "app/views/versions/model/versions_model.h"
+#include "app/models/versions/versions_model.h"
 #include "app/views/versions/versions_controller.h"
 
 namespace pelk::app::views {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/views/main-window/move_keys_qml.h"
+#include "app/views/values/move_keys_qml.h"
 #include "app/views/mosaic/model/tile_moves.h"
 #include "app/views/mosaic/tile_values_qml.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

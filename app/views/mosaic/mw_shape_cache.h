@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/model/mw_kind.h"
-#include "app/views/main-window/model/mw_shape.h"
+#include "app/models/items/mw_kind.h"
+#include "app/models/items/mw_shape.h"
 
 namespace pelk::app::views {
 

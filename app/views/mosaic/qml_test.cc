@@ -7,7 +7,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 #include "app/views/mosaic/shaped_folder.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)

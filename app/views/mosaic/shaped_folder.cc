@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 
 namespace pelk::app::views {
 namespace {

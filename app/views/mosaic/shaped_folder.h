@@ -32,8 +32,8 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/model/mw_page.h"
-#include "app/views/main-window/mw_previews.h"
+#include "app/models/items/mw_page.h"
+#include "app/views/values/mw_previews.h"
 #include "app/views/mosaic/model/tile_aspect.h"
 #include "platform/desktop/app_log.h"
 

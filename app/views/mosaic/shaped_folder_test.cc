@@ -15,7 +15,7 @@
 
 #include "app/account/testing/qt_loop.h"
 #include "app/views/mosaic/mw_shape_cache.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 #include "platform/desktop/app_log.h"
 
 namespace pelk::app::views {

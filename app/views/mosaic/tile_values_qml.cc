@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/views/mosaic/model/tile_aspect.h"
 #include "app/views/mosaic/model/tile_texts.h"
 #include "app/views/values/shown_name.h"

@@ -15,8 +15,8 @@
 
 #include <optional>
 
-#include "app/views/main-window/model/mw_folder_summary.h"
-#include "app/views/main-window/model/mw_shape.h"
+#include "app/models/items/mw_folder_summary.h"
+#include "app/models/items/mw_shape.h"
 #include "app/views/main-window/mw_values_qml.h"
 
 namespace pelk::app::views {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/views/share/model/link_draft.h"
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 #include "app/views/share/model/share_sheet_model.h"
-#include "app/views/share/model/share_subject.h"
+#include "app/models/share_subject.h"
 
 namespace pelk::app::views {
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/services/settings/model/settings_confirm.h"
 #include "app/views/share/share_fields.h"
 

@@ -3,12 +3,12 @@
 #include <QDateTime>
 #include <QVariantList>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/services/settings/confirm_fields.h"
 #include "app/services/settings/model/settings_confirm.h"
 #include "app/models/link_policy.h"
 #include "app/views/share/model/link_row_lines.h"
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 #include "app/views/share/model/share_page_lines.h"
 #include "app/views/share/share_fields.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/account/device_sentences.h"
 #include "app/spine/tokens/spend_check.h"
-#include "app/views/tray/model/device_tile.h"
+#include "app/services/settings/model/device_tile.h"
 #include "app/views/values/menu_entry.h"
 #include "app/views/values/menu_entry_value.h"
 

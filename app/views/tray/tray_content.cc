@@ -5,7 +5,7 @@
 
 #include "app/account/device_sentences.h"
 #include "app/models/reveal_in_finder.h"
-#include "app/views/tray/model/trash_texts.h"
+#include "app/models/trash_texts.h"
 #include "app/views/tray/model/tray_trash.h"
 #include "app/views/values/shown_name.h"
 

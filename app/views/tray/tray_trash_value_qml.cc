@@ -1,6 +1,6 @@
 #include "app/views/tray/tray_trash_value_qml.h"
 
-#include "app/views/tray/model/trash_texts.h"
+#include "app/models/trash_texts.h"
 #include "app/models/tray_row_texts.h"
 #include "app/views/tray/model/tray_trash.h"
 #include "app/views/values/shown_name.h"

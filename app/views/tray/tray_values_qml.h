@@ -28,7 +28,7 @@
 #include "app/models/transfer.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/views/tray/model/tray_account.h"
-#include "app/views/tray/model/tray_activity_plan.h"
+#include "app/models/tray_activity_plan.h"
 #include "app/views/tray/model/tray_drive.h"
 #include "app/views/tray/tray_trash_value_qml.h"
 

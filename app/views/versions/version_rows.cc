@@ -1,8 +1,8 @@
 #include "app/views/versions/version_rows.h"
 
 #include "app/design/labels/relative_day.h"
-#include "app/views/versions/model/version_sections.h"
-#include "app/views/versions/model/version_texts.h"
+#include "app/models/versions/version_sections.h"
+#include "app/models/versions/version_texts.h"
 
 namespace pelk::app::views {
 

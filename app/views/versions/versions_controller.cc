@@ -9,11 +9,11 @@
 #include "app/spine/daemon/host_stamp.h"
 #include "app/models/trash_model.h"
 #include "app/spine/daemon/file_records.h"
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/services/settings/confirm_fields.h"
 #include "app/services/settings/model/settings_confirm.h"
-#include "app/views/versions/model/version_texts.h"
+#include "app/models/versions/version_texts.h"
 #include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {

@@ -28,7 +28,7 @@
 #include <string>
 
 #include "app/spine/daemon/daemon_client.h"
-#include "app/views/versions/model/versions_model.h"
+#include "app/models/versions/versions_model.h"
 #include "app/views/versions/version_rows.h"
 #include "platform/desktop/app_log.h"
 

@@ -15,7 +15,7 @@
 #include "app/account/testing/qt_loop.h"
 #include "app/spine/daemon/testing/held_requester.h"
 #include "app/spine/daemon/testing/reply_text.h"
-#include "app/views/versions/model/version_texts.h"
+#include "app/models/versions/version_texts.h"
 #include "app/views/versions/testing/version_replies.h"
 #include "platform/desktop/host_name.h"
 #include "app/views/versions/versions_controller.h"

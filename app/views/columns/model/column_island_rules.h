@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 
 namespace pelk::app::views {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 
 namespace pelk::app::views {
 

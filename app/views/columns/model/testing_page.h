@@ -1,8 +1,8 @@
 // A drive opened three folders deep, as the column tables walk it: Work / Dailies / Day 1 / Cam A.
 #pragma once
 
-#include "app/views/main-window/model/mw_page.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/mw_page.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views::testing {
 

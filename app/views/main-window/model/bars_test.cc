@@ -3,7 +3,7 @@
 // crumb's menu.
 #include <gtest/gtest.h>
 
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 #include "app/views/main-window/model/view_bar.h"
 #include "app/views/main-window/model/window_bar.h"
 

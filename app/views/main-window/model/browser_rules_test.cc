@@ -11,7 +11,7 @@
 #include "app/views/main-window/model/folder_listing.h"
 #include "app/views/main-window/model/item_actions.h"
 #include "app/views/main-window/model/item_files.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 #include "app/views/main-window/model/view_choice.h"
 #include "app/views/main-window/testing/folder_tree.h"
 #include "daemon/service/serve/wire/put.h"

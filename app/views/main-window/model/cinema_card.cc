@@ -1,7 +1,7 @@
 #include "app/views/main-window/model/cinema_card.h"
 
-#include "app/views/main-window/model/mw_kind.h"
-#include "app/views/main-window/model/path_names.h"
+#include "app/models/items/mw_kind.h"
+#include "app/models/items/path_names.h"
 
 namespace pelk::app::views {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

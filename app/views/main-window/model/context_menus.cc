@@ -1,6 +1,6 @@
 #include "app/views/main-window/model/context_menus.h"
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 
 namespace pelk::app::views {
 namespace {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <vector>
 
-#include "app/views/main-window/model/mw_actions.h"
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/views/values/mw_actions.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_page.h"
 #include "app/services/settings/model/settings_confirm.h"
 #include "app/views/values/menu_entry.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/main-window/model/context_menus.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "app/views/main-window/model/path_names.h"
+#include "app/models/items/path_names.h"
 #include "platform/desktop/app_log.h"
 #include "platform/files.h"
 #include "platform/random.h"

@@ -17,7 +17,7 @@
 #include "app/models/transfer.h"
 #include "app/spine/daemon/presence_records.h"
 #include "app/models/mw_drive.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 
 namespace pelk::app::views {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/main-window/model/decorated_page.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

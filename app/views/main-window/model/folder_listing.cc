@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/views/main-window/model/item_order.h"
+#include "app/models/items/item_order.h"
 
 namespace pelk::app::views {
 namespace {

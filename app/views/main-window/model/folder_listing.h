@@ -22,8 +22,8 @@
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/daemon/file_records.h"
 #include "app/spine/daemon/item_records.h"
-#include "app/views/main-window/model/mw_folder_summary.h"
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_folder_summary.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/spine/daemon/daemon_client.h"
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "app/views/main-window/model/item_order.h"
+#include "app/models/items/item_order.h"
 
 namespace pelk::app::views {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_page.h"
 
 namespace pelk::app::views {
 

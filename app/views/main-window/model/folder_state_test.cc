@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/views/main-window/model/folder_state.h"
-#include "app/views/main-window/model/item_order.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/item_order.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

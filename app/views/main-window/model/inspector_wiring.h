@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/model/mw_actions.h"
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/views/values/mw_actions.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_page.h"
 
 namespace pelk::app::views {
 

@@ -12,7 +12,7 @@
 
 #include "app/spine/daemon/daemon_client.h"
 #include "app/views/main-window/model/copy_in.h"
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

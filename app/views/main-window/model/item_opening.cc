@@ -1,7 +1,7 @@
 #include "app/views/main-window/model/item_opening.h"
 
-#include "app/views/main-window/model/item_order.h"
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/item_order.h"
+#include "app/models/items/mw_kind.h"
 
 namespace pelk::app::views {
 

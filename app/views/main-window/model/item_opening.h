@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "app/views/main-window/model/mw_actions.h"
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/views/values/mw_actions.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_page.h"
 #include "app/views/main-window/model/window_navigation.h"
 
 namespace pelk::app::views {

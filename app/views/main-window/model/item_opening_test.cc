@@ -8,7 +8,7 @@
 #include "app/views/main-window/model/inspector_wiring.h"
 #include "app/views/main-window/model/item_opening.h"
 #include "app/views/main-window/model/shell_item_verbs.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/views/main-window/model/item_texts.h"
+#include "app/models/items/item_texts.h"
 
 namespace pelk::app::views {
 

@@ -1,6 +1,6 @@
 // The residency mark's look, label and tooltip for each badge, its settle rule, and the key cap
 // texts of shortcuts.
-#include "app/views/main-window/model/residency_mark.h"
+#include "app/models/items/residency_mark.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/main-window/model/folder_residency.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 #include "daemon/service/serve/wire/put.h"
 #include "smb/adapter/testing/served_daemon.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_item.h"
 #include "app/views/main-window/model/window_navigation.h"
 #include "app/services/settings/model/versions_ask.h"
 #include "app/services/settings/model/window_ask.h"

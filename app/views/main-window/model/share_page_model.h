@@ -11,7 +11,7 @@
 
 #include "app/models/mw_drive.h"
 #include "app/models/link_policy.h"
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 #include "app/models/share_phase.h"
 
 namespace pelk::app::views {

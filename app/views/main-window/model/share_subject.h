@@ -6,10 +6,10 @@
 
 #include <optional>
 
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_kind.h"
-#include "app/views/main-window/model/mw_page.h"
-#include "app/views/share/model/share_subject.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_kind.h"
+#include "app/models/items/mw_page.h"
+#include "app/models/share_subject.h"
 
 namespace pelk::app::views {
 

@@ -8,7 +8,7 @@
 
 #include "app/services/settings/people/invite_fields.h"
 #include "app/views/main-window/model/share_subject.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 #include "app/views/main-window/model/versions_sheet_place.h"
 
 namespace pelk::app::views {

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "app/design/tokens/tokens.h"
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_page.h"
 #include "app/views/main-window/model/window_navigation.h"
 
 namespace pelk::app::views {

@@ -8,7 +8,7 @@
 
 #include "app/views/main-window/model/shell_geometry.h"
 #include "app/views/main-window/model/shell_motion.h"
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

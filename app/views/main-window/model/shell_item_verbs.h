@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/views/main-window/model/mw_actions.h"
+#include "app/views/values/mw_actions.h"
 
 namespace pelk::app::views {
 

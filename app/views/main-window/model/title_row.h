@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 #include "app/views/main-window/model/window_navigation.h"
 #include "app/services/settings/model/window_ask.h"
 #include "app/views/values/menu_entry.h"

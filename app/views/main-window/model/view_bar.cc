@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 
 namespace pelk::app::views {
 

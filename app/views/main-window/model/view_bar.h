@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 
 namespace pelk::app::views {
 

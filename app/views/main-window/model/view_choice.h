@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_page.h"
 #include "platform/desktop/defaults.h"
 
 namespace pelk::app::views {

@@ -31,7 +31,7 @@
 #include <optional>
 
 #include "app/views/main-window/item_verb_set.h"
-#include "app/views/main-window/model/mw_page.h"
+#include "app/models/items/mw_page.h"
 #include "app/views/main-window/model/overlay_rules.h"
 #include "app/views/main-window/model/shell_geometry.h"
 #include "app/views/main-window/model/shell_motion.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/views/main-window/model/mw_shape.h"
+#include "app/models/items/mw_shape.h"
 
 namespace pelk::app::views {
 

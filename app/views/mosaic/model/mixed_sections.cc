@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/views/main-window/model/mw_kind.h"
+#include "app/models/items/mw_kind.h"
 #include "app/views/mosaic/model/mosaic_pass.h"
 
 namespace pelk::app::views {

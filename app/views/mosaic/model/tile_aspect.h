@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <map>
 
-#include "app/views/main-window/model/mw_item.h"
-#include "app/views/main-window/model/mw_shape.h"
+#include "app/models/items/mw_item.h"
+#include "app/models/items/mw_shape.h"
 
 namespace pelk::app::views {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/views/main-window/model/key_moves.h"
+#include "app/models/items/key_moves.h"
 #include "app/views/mosaic/model/mosaic_layout.h"
 
 namespace pelk::app::views {

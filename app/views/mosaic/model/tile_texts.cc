@@ -8,10 +8,10 @@
 
 #include "app/design/labels/meter.h"
 #include "app/spine/daemon/free_up_space.h"
-#include "app/views/main-window/model/item_texts.h"
-#include "app/views/main-window/model/mw_kind.h"
-#include "app/views/main-window/model/path_names.h"
-#include "app/views/main-window/model/residency_mark.h"
+#include "app/models/items/item_texts.h"
+#include "app/models/items/mw_kind.h"
+#include "app/models/items/path_names.h"
+#include "app/models/items/residency_mark.h"
 #include "app/models/open_elsewhere_line.h"
 
 namespace pelk::app::views {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/views/main-window/model/mw_folder_summary.h"
-#include "app/views/main-window/model/mw_item.h"
+#include "app/models/items/mw_folder_summary.h"
+#include "app/models/items/mw_item.h"
 
 namespace pelk::app::views {
 

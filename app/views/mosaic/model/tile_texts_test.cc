@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/views/main-window/model/testing_items.h"
+#include "app/models/items/testing/testing_items.h"
 
 namespace pelk::app::views {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/services/settings/model/device_kind.h"
 #include "app/services/settings/settings_call.h"
 #include "app/services/settings/settings_service.h"
-#include "app/views/tray/model/device_tile.h"
+#include "app/services/settings/model/device_tile.h"
 #include "platform/desktop/defaults.h"
 
 namespace pelk::app::views {

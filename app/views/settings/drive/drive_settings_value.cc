@@ -11,7 +11,7 @@
 #include "app/views/settings/drive/model/danger_zone.h"
 #include "app/views/settings/drive/model/drive_header.h"
 #include "app/views/settings/drive/model/drive_people_lines.h"
-#include "app/views/settings/drive/model/drive_tab.h"
+#include "app/services/settings/model/drive_tab.h"
 #include "app/views/settings/drive/model/drive_tabs_offered.h"
 #include "app/views/settings/drive/model/storage_bar_rules.h"
 #include "app/views/settings/drive/move_state_value.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/views/share/model/link_day_format.h"
+#include "app/models/link_day_format.h"
 
 namespace pelk::app::views {
 

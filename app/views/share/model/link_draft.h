@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/models/link_expiry.h"
-#include "app/views/share/model/link_person.h"
+#include "app/models/link_person.h"
 #include "app/models/link_policy.h"
 
 namespace pelk::app::views {

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "app/views/share/model/link_day_format.h"
+#include "app/models/link_day_format.h"
 #include "app/views/share/model/link_draft.h"
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 
 namespace pelk::app::views {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 
 namespace pelk::app::views {
 

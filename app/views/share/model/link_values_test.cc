@@ -3,7 +3,7 @@
 #include "app/views/share/model/link_draft.h"
 #include "app/models/link_expiry.h"
 #include "app/models/link_policy.h"
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 #include "app/models/share_phase.h"
 
 namespace pelk::app::views {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/views/share/model/link_day_format.h"
+#include "app/models/link_day_format.h"
 
 namespace pelk::app::views {
 

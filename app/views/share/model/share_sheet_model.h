@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/views/share/model/link_draft.h"
-#include "app/views/share/model/link_person.h"
+#include "app/models/link_person.h"
 #include "app/models/link_policy.h"
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 #include "app/models/share_phase.h"
-#include "app/views/share/model/share_subject.h"
+#include "app/models/share_subject.h"
 
 namespace pelk::app::views {
 

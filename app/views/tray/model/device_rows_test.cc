@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/views/tray/model/device_questions.h"
-#include "app/views/tray/model/device_tile.h"
+#include "app/services/settings/model/device_tile.h"
 
 namespace pelk::app::views {
 namespace {

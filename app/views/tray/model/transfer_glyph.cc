@@ -4,7 +4,7 @@
 
 #include "app/design/labels/meter.h"
 #include "app/models/transfer_lines.h"
-#include "app/views/tray/model/tray_activity_plan.h"
+#include "app/models/tray_activity_plan.h"
 
 namespace pelk::app::views {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/views/share/model/share_link.h"
+#include "app/models/share_link.h"
 #include "app/models/share_phase.h"
 
 namespace pelk::app::views {

@@ -8,7 +8,7 @@
 #include "app/views/tray/model/account_menu.h"
 #include "app/views/tray/model/popup_placement.h"
 #include "app/views/tray/model/transfer_glyph.h"
-#include "app/views/tray/model/trash_texts.h"
+#include "app/models/trash_texts.h"
 #include "app/models/tray_row_texts.h"
 #include "app/views/tray/model/tray_tab.h"
 

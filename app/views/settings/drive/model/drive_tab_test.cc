@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/settings/drive/model/drive_header.h"
-#include "app/views/settings/drive/model/drive_tab.h"
+#include "app/services/settings/model/drive_tab.h"
 #include "app/views/settings/drive/model/drive_tabs_offered.h"
 
 namespace pelk::app::views {

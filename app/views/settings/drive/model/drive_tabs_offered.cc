@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/views/settings/drive/model/drive_tab.h"
+#include "app/services/settings/model/drive_tab.h"
 
 namespace pelk::app::views {
 
