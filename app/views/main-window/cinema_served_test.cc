@@ -127,6 +127,16 @@ class CinemaServedTest : public QObject {
     return std::unique_ptr<QQuickItem>(page);
   }
   static bool playing(QMediaPlayer& player) { return player.playbackState() == QMediaPlayer::PlayingState; }
+  // What the player says of itself, for a wait on it that ran out.
+  static QByteArray said(const QMediaPlayer& player) {
+    return QStringLiteral("state %1, media %2, at %3 of %4 ms, error \"%5\"")
+        .arg(int(player.playbackState()))
+        .arg(int(player.mediaStatus()))
+        .arg(player.position())
+        .arg(player.duration())
+        .arg(player.errorString())
+        .toUtf8();
+  }
 
  private slots:
   void initTestCase() {
@@ -178,7 +188,7 @@ class CinemaServedTest : public QObject {
     QVERIFY(player);
     auto page = show(*item("Take 1.mov"), player.get());
     QVERIFY(page);
-    QVERIFY(spinUntil([&] { return playing(*player) && player->position() > 0; }));
+    QVERIFY2(spinUntil([&] { return playing(*player) && player->position() > 0; }), said(*player).constData());
     QVERIFY(page->property("playing").toBool());
     QCOMPARE(findNamed(page.get(), QStringLiteral("play"))->property("enabled").toBool(), true);
     page.reset();
