@@ -1,6 +1,11 @@
+#define _GNU_SOURCE
 #include "extensions/finder/testing/fm_host/fm_host.h"
 
+#include <errno.h>
 #include <gmodule.h>
+#include <grp.h>
+#include <string.h>
+#include <unistd.h>
 
 struct _FmFile {
   GObject parent_instance;
@@ -230,4 +235,14 @@ fm_host_background_items (FmHost *host, FmFile *folder)
                                                                                  NAUTILUS_FILE_INFO (folder)));
   }
   return items;
+}
+
+gboolean fm_host_become (uid_t uid, char **error) {
+  if (uid == geteuid ()) return TRUE;
+  if (setgroups (0, NULL) != 0 || setresgid ((gid_t) uid, (gid_t) uid, (gid_t) uid) != 0
+      || setresuid (uid, uid, uid) != 0 || getuid () != uid) {
+    *error = g_strdup_printf ("could not become uid %u: %s", (unsigned) uid, strerror (errno));
+    return FALSE;
+  }
+  return TRUE;
 }

@@ -8,6 +8,7 @@
 
 #include <glib-object.h>
 #include <nautilus-extension.h>
+#include <sys/types.h>
 
 G_BEGIN_DECLS
 
@@ -34,5 +35,10 @@ guint fm_host_ask (FmHost *host, FmFile *file);
 // folder's background. The items of all providers in order (free with nautilus_menu_item_list_free).
 GList *fm_host_file_items (FmHost *host, GList *files);
 GList *fm_host_background_items (FmHost *host, FmFile *folder);
+
+// Becomes the account `uid` (its group of the same number, no supplementary groups), as that
+// account's file manager runs, unless the process runs as it already; FALSE with *error set to a
+// sentence when it cannot.
+gboolean fm_host_become (uid_t uid, char **error);
 
 G_END_DECLS

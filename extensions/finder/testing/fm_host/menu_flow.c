@@ -109,14 +109,12 @@ main (int argc, char **argv)
     return 2;
   }
   const uid_t uid = (uid_t) strtoul (argv[2], NULL, 10);
-  if (uid != geteuid ()
-      && (setgroups (0, NULL) != 0 || setresgid ((gid_t) uid, (gid_t) uid, (gid_t) uid) != 0
-          || setresuid (uid, uid, uid) != 0 || getuid () != uid)) {
-    fprintf (stderr, "could not become uid %u: %s\n", (unsigned) uid, strerror (errno));
+  char *error = NULL;
+  if (!fm_host_become (uid, &error)) {
+    fprintf (stderr, "%s\n", error);
     return 1;
   }
   g_log_set_handler ("pelkDrive", G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION, on_log, NULL);
-  char *error = NULL;
   FmHost *host = fm_host_load (argv[1], &error);
   if (host == NULL) {
     fprintf (stderr, "%s\n", error);
