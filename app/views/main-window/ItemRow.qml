@@ -52,11 +52,7 @@ Pressable {
     Accessible.onPressAction: row.open()
     // The tooltip is made while the pointer is over the row: a list makes a row per item in view,
     // and a tooltip is a popup of its own.
-    Loader {
-        anchors.fill: parent
-        active: row.hovering
-        sourceComponent: HelpTip { objectName: "tip"; text: row.item ? row.item.shownName : ""; shown: row.hovering }
-    }
+    HoverTip { text: row.item ? row.item.shownName : ""; shown: row.hovering }
 
     RowLayout {
         objectName: "stack"

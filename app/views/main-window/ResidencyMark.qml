@@ -30,12 +30,7 @@ Item {
     HoverHandler { id: hover; enabled: mark.helps }
     // Made while the pointer is over the mark, as an item mark's: views make a mark for every item
     // they pass.
-    Loader {
-        objectName: "tipMaker"
-        anchors.fill: parent
-        active: hover.hovered && mark.helps
-        sourceComponent: HelpTip { objectName: "tip"; text: mark.help; shown: hover.hovered && mark.helps }
-    }
+    HoverTip { objectName: "tipMaker"; text: mark.help; shown: hover.hovered && mark.helps }
 
     Settle {
         anchors.fill: parent

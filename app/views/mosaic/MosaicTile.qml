@@ -55,12 +55,7 @@ Pressable {
     Accessible.onPressAction: tile.open()
     // The tooltip is made while the pointer is over the tile: a scroll through a big folder makes
     // and drops every tile it passes, and a tooltip is a popup of its own.
-    Loader {
-        objectName: "tipMaker"
-        anchors.fill: parent
-        active: tile.hovering
-        sourceComponent: HelpTip { objectName: "tip"; text: tile.item ? tile.item.name : ""; shown: tile.hovering }
-    }
+    HoverTip { objectName: "tipMaker"; text: tile.item ? tile.item.name : ""; shown: tile.hovering }
 
     PictureEdge {
         objectName: "edge"

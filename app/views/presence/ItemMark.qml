@@ -51,12 +51,7 @@ Item {
     HoverHandler { id: hover; enabled: mark.elsewhere }
     // The tooltip is made while the pointer is over the mark: a list or a mosaic makes a mark for
     // every item it passes, and a tooltip is a popup of its own.
-    Loader {
-        objectName: "helpMaker"
-        anchors.fill: parent
-        active: hover.hovered
-        sourceComponent: HelpTip { objectName: "help"; text: mark.line; shown: hover.hovered }
-    }
+    HoverTip { objectName: "helpMaker"; tipName: "help"; text: mark.line; shown: hover.hovered }
     Loader {
         objectName: "residency"
         active: !mark.elsewhere && mark.known
